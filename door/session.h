@@ -1,0 +1,149 @@
+// DoorSession: everything the door layer knows during a run. One instance for
+// the process (Door); the door operations and the application read and write
+// it directly. The record has no behaviour of its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/counted_string.h"
+#include "platform/program_stop.h"
+
+// Values of GraphicsMode that the door itself tests.
+constexpr std::uint8_t GraphicsPlain = 1;
+constexpr std::uint8_t GraphicsAnsi = 3;
+constexpr std::uint8_t GraphicsRip = 5;
+
+// Values of BbsType (which drop file is read).
+constexpr std::uint8_t BbsMaintenance = 0;
+constexpr std::uint8_t BbsLocal = 1;
+constexpr std::uint8_t BbsQuick = 3;
+constexpr std::uint8_t BbsPcb12 = 4;
+constexpr std::uint8_t BbsWwiv = 5;
+constexpr std::uint8_t BbsPcb15 = 6;
+constexpr std::uint8_t BbsRbbs = 7;
+constexpr std::uint8_t BbsPhoenix = 8;
+constexpr std::uint8_t BbsDorinfo1 = 9;
+constexpr std::uint8_t BbsPcb14 = 10;
+constexpr std::uint8_t BbsDoorSys = 11;
+constexpr std::uint8_t BbsSpitfire = 12;
+constexpr std::uint8_t Bbs2am = 13;
+constexpr std::uint8_t BbsTribbs = 14;
+constexpr std::uint8_t BbsDoor32 = 15;
+
+using ProcedureRef = void (*)();
+
+// The door text device: a 128-character buffer whose characters are handed
+// one by one to DoorWrite when it is written out (door/output.h).
+struct DoorTextDevice {
+  bool open = false;
+  std::uint8_t used = 0;
+  std::array<char, 128> buffer{};
+};
+
+struct DoorSession {
+  // Caller and BBS identity
+  String30 FirstName;
+  String30 LastName;
+  String30 SysopFirstName;
+  String30 SysopLastName;
+  String70 BbsName;
+  std::uint8_t NodeNumber = 0;
+  String60 DoorTitle = "Another Kestra 7.0 Door Game";
+  String255 PauseCode;
+
+  // Connection and drop file
+  std::uint8_t LocalMode = 0;
+  std::uint8_t BbsType = 0;
+  String255 DropFilePath;
+  std::uint8_t ComPort = 0;
+  std::int32_t CallerBaud = 0;
+  std::int32_t LockedBaud = 0;
+  std::uint8_t UseFossil = 0;
+  std::uint8_t UseDigi = 0;
+  std::uint8_t ExternalFossil = 0;
+  std::array<std::uint16_t, 4> PortBase{};
+  std::array<std::uint8_t, 4> PortIrq{};
+  std::uint8_t PortOpened = 0;
+  std::uint8_t GraphicsMode = 0;
+  std::uint8_t CallerAnsi = 0;
+  std::uint8_t OneMeansAnsi = 0;
+  std::uint8_t RipSwitch = 0;
+  std::uint16_t SecurityLevel = 0;
+  // Linux: the devices that COM1 to COM4 use (DEVICE1 to DEVICE4); empty
+  // keeps the transport's default device for the port.
+  std::array<String255, 4> PortDevice{};
+  // DOOR32.SYS: the comm type (0 local, 1 serial handle, 2 telnet socket)
+  // and the inherited descriptor; -1 when the line is not inherited.
+  std::uint8_t CommType = 0;
+  std::int32_t CommHandle = -1;
+  // UTF8 keyword or /U switch: the caller's terminal speaks UTF-8.
+  std::uint8_t CallerUtf8 = 0;
+
+  // Time
+  std::uint16_t StartHour = 0;
+  std::uint16_t StartMinute = 0;
+  std::uint16_t StartSecond = 0;
+  std::int16_t MinutesAllowed = 0;
+  std::uint16_t MaxTime = 0;
+  std::int16_t SysopTimeAdjust = 0;
+  std::uint8_t ExpireBelow = 0;
+  std::uint8_t EnforceTimeLimit = 0;
+  String255 TimeoutText;
+  std::int16_t ClockShown = 0;
+  std::int16_t WaitCounter = 0;
+
+  // Screen, output and colour
+  std::uint8_t ScreenRows = 25;
+  std::uint16_t SavedVideoMode = 0;
+  std::uint8_t LocalColour = 0;
+  std::uint8_t LocalAnsi = 0;
+  std::uint8_t LocalScreenOff = 0;
+  std::uint16_t LocalFore = 0;
+  std::uint16_t LocalBack = 0;
+  std::uint8_t RemoteFore = 0;
+  std::uint8_t RemoteBack = 0;
+  std::uint8_t InitialFore = 0;
+  std::uint8_t InitialBack = 0;
+  std::uint8_t StatusFore = 0;
+  std::uint8_t StatusBack = 0;
+  std::int16_t LineCounter = 0;
+  std::uint8_t MorePrompt = 0;
+  DoorTextDevice DoorTextFile;
+
+  // Input
+  std::uint8_t StuffedKey = 0;
+  String255 PendingKeys;
+  String255 ReplayText;
+  String255 InjectedInput;
+  std::uint8_t KeyFromRemote = 0;
+
+  // Status line, sysop keys and exit
+  std::uint8_t StatusLine = 0;
+  std::uint8_t StatusRedraw = 0;
+  std::uint8_t HelpLineShown = 0;
+  std::uint8_t ChatActive = 0;
+  std::uint8_t ChatHappened = 0;
+  std::uint8_t CarrierDropped = 0;
+  std::uint8_t TimeExpired = 0;
+  ExitHandler PreviousExitHandler = nullptr;
+  std::uint8_t Multitasker = 0;
+  std::uint8_t NetworkSlice = 0;
+
+  // Control file and command line
+  std::uint8_t CmdLineDropMode = 0;
+  CountedString<2> ControlFileSuffix;
+  ProcedureRef ExtraKeywordHook = nullptr;
+  String80 ExtraKeyword;
+  String80 ExtraValue;
+  String80 ExtraRest;
+};
+
+// The one instance of the process.
+extern DoorSession Door;
+
+// The program's parameters as the door sees them (switches, first argument).
+// Set once by main; tests set their own.
+void SetDoorArguments(int argc, char** argv);
+int DoorArgumentCount();              // number of parameters, program name excluded
+const char* DoorArgument(int index);  // 1-based, as ParamStr

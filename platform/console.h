@@ -1,0 +1,39 @@
+// The local text console: every local output of the program goes to the one
+// in-memory TextScreen, which the terminal view shows live when there is a
+// terminal. Coordinates of WhereX/WhereY/GotoXY are 1-based inside the window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+
+TextScreen& LocalScreen();
+
+// Writes at the cursor in the current attribute. CR, LF, BS and BEL act as
+// controls (BEL rings the terminal's bell); past the window's right edge the
+// text wraps; past its bottom the window scrolls.
+void ConsoleWrite(std::string_view text);
+void ConsoleWriteChar(char c);
+void ConsoleWriteLine(std::string_view text = {});
+void ConsoleClearWindow();  // clear the window and home the cursor
+void ConsoleClearEol();     // clear from the cursor to the window's right edge
+int ConsoleWhereX();
+int ConsoleWhereY();
+void ConsoleGotoXY(int x, int y);  // a position outside the window is ignored
+void ConsoleWindow(int left, int top, int right, int bottom);
+void ConsoleSetForeground(int colour);  // 0-15; above 15: colour mod 16 with blink
+void ConsoleSetBackground(int colour);  // 0-7
+void ConsoleSetCursorVisible(bool visible);
+std::uint16_t ConsoleVideoMode();
+void ConsoleSetVideoMode(std::uint16_t mode);
+
+// Brings the terminal view up to date (when there is one). Called before any
+// wait: key waits, delays and the program's end.
+void ConsoleFlush();
+
+// Tests: the characters of an absolute row 1-25, trailing blanks kept.
+std::string ConsoleRowText(int row);
+// Tests: a fresh screen (blank, full window, cursor home, attribute 7).
+void ResetConsoleForTests();

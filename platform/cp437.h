@@ -1,0 +1,15 @@
+// The PC character set (code page 437) and Unicode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The Unicode code point that shows the PC character (control codes as their
+// PC glyphs: 1 is U+263A, 179 is U+2502 and so on).
+char32_t Cp437ToUnicode(std::uint8_t ch);
+// UTF-8 of the same.
+std::string Cp437ToUtf8(std::uint8_t ch);
+std::string Cp437TextToUtf8(std::string_view text);
+// The PC character for a code point, or -1 when it has none.
+int UnicodeToCp437(char32_t cp);

@@ -1,0 +1,23 @@
+// The local keyboard: the sysop's terminal keys as PC keys. Printable bytes
+// arrive as themselves, Enter as 13, Backspace as 8, Esc as 27; F1-F10 as an
+// extended key: 0 followed by scan codes 59-68 on the next read; other
+// extended keys as 0 and their PC scan codes. Ctrl-C is the Ctrl-Break of the
+// PC: "^C" is shown and the program stops with exit code 255.
+// Without a terminal there are no local keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+bool KeyPressed();         // a key is waiting (never blocks)
+std::uint8_t ReadKey();    // waits for a key
+// Reads a typed line with echo on the console and editing (Backspace), ended
+// by Enter; at most max characters.
+std::string ReadKeyboardLine(std::size_t max = 255);
+// The descriptor to poll for keys, or -1 when there is no local keyboard.
+int KeyboardFd();
+
+// Tests: the keyboard reads these bytes first (extended keys as "\0" + scan).
+void PushTestKeys(std::string_view keys);
+void ResetKeyboardForTests();

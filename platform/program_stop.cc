@@ -1,0 +1,55 @@
+#include "platform/program_stop.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+ExitHandler gInstalled = nullptr;
+TerminationState gTermination;
+FinalCleanup gFinalCleanup = nullptr;
+bool gThrowForTests = false;
+
+// A 16-bit number for a source file: the same file gives the same number on
+// every run and every build of the same sources.
+std::uint16_t FileNumber(const char* name) {
+  const char* base = std::strrchr(name, '/');
+  base = base ? base + 1 : name;
+  std::uint32_t h = 2166136261u;
+  for (const char* p = base; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+  return static_cast<std::uint16_t>((h >> 16) ^ (h & 0xFFFFu));
+}
+
+}  // namespace
+
+ExitHandler InstalledExitHandler() { return gInstalled; }
+void InstallExitHandler(ExitHandler handler) { gInstalled = handler; }
+TerminationState& Termination() { return gTermination; }
+void SetFinalCleanup(FinalCleanup cleanup) { gFinalCleanup = cleanup; }
+void SetStopThrowsForTests(bool enabled) { gThrowForTests = enabled; }
+
+void ResetProgramStopForTests() {
+  gInstalled = nullptr;
+  gTermination = TerminationState{};
+}
+
+void StopProgram(std::int16_t exitCode) {
+  gTermination.exitCode = exitCode;
+  while (ExitHandler handler = gInstalled) {
+    gInstalled = nullptr;
+    handler();
+  }
+  if (gThrowForTests) throw ProgramStopped{gTermination.exitCode};
+  std::fflush(stdout);
+  if (gFinalCleanup) gFinalCleanup();
+  ::_exit(static_cast<std::uint8_t>(gTermination.exitCode));
+}
+
+void RaiseFault(int code, std::source_location site) {
+  gTermination.fault = true;
+  gTermination.segment = FileNumber(site.file_name());
+  gTermination.offset = static_cast<std::uint16_t>(site.line());
+  StopProgram(static_cast<std::int16_t>(code));
+}

@@ -1,0 +1,52 @@
+// The program stop: the exit-handler chain, the termination state and faults.
+//
+// One handler is installed at a time; whoever installs one keeps the handler
+// it replaces and re-installs it when it has run, so that the handlers run in
+// reverse order of installation. StopProgram takes the installed handler off,
+// runs it, and repeats until none is left; then it restores the terminal and
+// ends the process. A stop made from inside a handler carries on with the
+// handlers still installed and ends the process from there: no stop ever
+// returns to the operation that stopped.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+
+using ExitHandler = void (*)();
+
+ExitHandler InstalledExitHandler();
+void InstallExitHandler(ExitHandler handler);
+
+struct TerminationState {
+  std::int16_t exitCode = 0;
+  bool fault = false;          // the end is a fault
+  std::uint16_t segment = 0;   // fault location, the same for a site on every run
+  std::uint16_t offset = 0;
+};
+TerminationState& Termination();
+
+// Ends the program with the exit code through the exit handlers.
+[[noreturn]] void StopProgram(std::int16_t exitCode);
+
+// Ends the program as a fault with its code (2 file not found, 100 read past
+// end, 101 write error, ...). The location is derived from the call site.
+[[noreturn]] void RaiseFault(int code, std::source_location site = std::source_location::current());
+
+// Stops as a fault when code is not 0; for checked operations.
+inline void CheckIo(int code, std::source_location site = std::source_location::current()) {
+  if (code != 0) RaiseFault(code, site);
+}
+
+// Work the platform does last, after every exit handler: restore the terminal.
+// The terminal view registers it; tests may register their own.
+using FinalCleanup = void (*)();
+void SetFinalCleanup(FinalCleanup cleanup);
+
+// Tests: instead of ending the process, StopProgram throws ProgramStopped after
+// the handlers have run (the exit code is in Termination()).
+struct ProgramStopped {
+  std::int16_t exitCode;
+};
+void SetStopThrowsForTests(bool enabled);
+// Tests: forget the handler chain and the termination state.
+void ResetProgramStopForTests();

@@ -1,0 +1,13 @@
+// Hang-up, terminate and interrupt signals turned into orderly stops: the
+// handlers only note what arrived and wake any wait; the door's key wait and
+// line operations act on it (a hang-up is a lost carrier, a terminate or an
+// interrupt from outside stops the program through the exit handlers).
+#pragma once
+
+void InstallSignalHandlers();
+bool HangupReceived();
+bool TerminateRequested();
+// Readable once a signal has arrived (for poll); -1 before installation.
+int SignalWakeFd();
+// Tests.
+void ResetSignalsForTests();

@@ -1,0 +1,53 @@
+// The serial transport: one set of line operations over the drivers.
+//   internal  - a serial tty device through termios (COM1-COM4 are
+//               /dev/ttyS0-/dev/ttyS3 unless mapped to another device)
+//   FOSSIL    - the line the BBS hands the door on standard input and output
+//   DigiBoard - like internal, on /dev/ttyD0-/dev/ttyD3 or the mapped device
+//   socket    - an inherited TCP socket (DOOR32.SYS comm type 2), with telnet
+//   handle    - an inherited, already open serial descriptor (comm type 1)
+// Port numbers are 1-based. Only used when the session is not local.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Driver selection. The FOSSIL and DigiBoard selections give an
+// identification text.
+std::string SerialUseFossil();
+std::string SerialUseDigi();
+void SerialUseInternal();
+void SerialUseSocket(int fd);   // telnet on an inherited socket
+void SerialUseHandle(int fd);   // an inherited serial descriptor
+
+// The port table of the internal driver: base address and interrupt line of
+// COM1-COM4 (kept for the control file's PORTn keywords; Linux reaches the
+// ports through their devices).
+void SerialGetPortTable(std::uint16_t base[4], std::uint8_t irq[4]);
+void SerialSetPortTable(const std::uint16_t base[4], const std::uint8_t irq[4]);
+// The device COMn (1-4) uses; an empty path restores the default.
+void SerialSetPortDevice(int port, std::string_view path);
+std::string SerialPortDevice(int port);
+
+// XFOSSIL: the BBS has set the line up; it is used as it was left.
+void SerialSetExternalFossil(bool external);
+bool SerialExternalFossil();
+// The caller's terminal speaks UTF-8: CP437 out as UTF-8, UTF-8 in as CP437.
+void SerialSetUtf8(bool utf8);
+
+bool SerialOpen(int port);  // sets and returns the open result
+bool SerialOpenResult();
+void SerialSetSpeed(std::int32_t bps);  // 8N1
+void SerialSendByte(std::uint8_t byte);
+void SerialSendBytes(std::string_view bytes);  // the same as SendByte for each, in order
+bool SerialByteReady();
+std::uint8_t SerialReadByte();
+bool SerialCarrier();
+void SerialDrain();
+void SerialClose(int port);
+
+// The descriptor a wait can poll for received bytes and hang-up; -1 when none.
+int SerialPollFd();
+
+// Tests: back to the state at program load.
+void ResetSerialForTests();

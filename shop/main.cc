@@ -1,0 +1,16 @@
+// ZEZERAD: Rahkar's pet shop for KESH.
+#include "door/environment.h"
+#include "door/session.h"
+#include "platform/signals.h"
+#include "serial/transport.h"
+#include "shop/module_main.h"
+
+int main(int argc, char** argv) {
+  InstallSignalHandlers();
+  SetDoorArguments(argc, argv);
+  // Before any of the module's own logic, in every run mode: the multitasker
+  // and the serial transport's default port table.
+  DetectMultitasker();
+  SerialUseInternal();
+  ModuleMain(argc, argv);
+}

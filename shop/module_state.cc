@@ -1,0 +1,3 @@
+#include "shop/module_state.h"
+
+ModuleState Module;
