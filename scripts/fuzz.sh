@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the fuzz harnesses (fuzz/*_fuzz.cc) with clang, libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/, runs each for
+# a bounded time from its seed corpus and fails on any crash, leak, timeout or
+# undefined behaviour. Prints the executions of each harness.
+#
+#   ZEZERAD_FUZZ_SECONDS=60 bash scripts/fuzz.sh          # longer runs
+#   bash scripts/fuzz.sh drop_door_sys module_list          # only these harnesses
+#
+# A failing input is kept as build-fuzz/artifacts/<harness>-crash-<sha>;
+# replay it with build-fuzz/fuzz/<harness>_fuzz <file>.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ZEZERAD_FUZZ=1 bash scripts/deps.sh
+
+seconds=${ZEZERAD_FUZZ_SECONDS:-5}
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+jobs=$(nproc)
+
+if [ $# -gt 0 ]; then
+  names=("$@")
+else
+  names=()
+  for src in fuzz/*_fuzz.cc; do
+    n=$(basename "$src" .cc)
+    names+=("${n%_fuzz}")
+  done
+fi
+
+# Coverage for the whole program; std::source_location for clang versions
+# whose builtins lack it.
+cov="-fsanitize=fuzzer-no-link"
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZEZERAD_FUZZ=ON -DZEZERAD_SANITIZE=ON -DZEZERAD_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$cov" -DCMAKE_CXX_FLAGS="$cov -include $PWD/fuzz/source_location_compat.h" >/dev/null
+targets=()
+for n in "${names[@]}"; do targets+=("${n}_fuzz"); done
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$build/fuzz-build.log" 2>&1 || {
+  tail -n 60 "$build/fuzz-build.log"
+  echo "fuzz: build failed (log: $build/fuzz-build.log)" >&2
+  exit 1
+}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+mkdir -p "$build/artifacts" "$build/corpus" "$build/logs"
+failed=()
+total=0
+printf '%-22s %12s %10s  %s\n' harness executions exec/s result
+for n in "${names[@]}"; do
+  bin="$build/fuzz/${n}_fuzz"
+  work="$build/corpus/$n"
+  seeds="fuzz/corpus/$n"
+  log="$build/logs/$n.log"
+  mkdir -p "$work"
+  [ -d "$seeds" ] || seeds=
+  set +e
+  "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$n-" "$work" ${seeds:+"$seeds"} >"$log" 2>&1
+  rc=$?
+  set -e
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  runs=${runs:-0}
+  total=$((total + runs))
+  if [ $rc -eq 0 ]; then
+    result=ok
+  else
+    result="FAILED (exit $rc, log $log)"
+    failed+=("$n")
+  fi
+  printf '%-22s %12s %10s  %s\n' "$n" "$runs" "${speed:-0}" "$result"
+done
+echo "fuzz: ${#names[@]} harnesses, ${seconds} s each, $total executions in all"
+if [ ${#failed[@]} -gt 0 ]; then
+  for n in "${failed[@]}"; do
+    echo "---- $n" >&2
+    grep -E 'ERROR|SUMMARY|runtime error|Test unit written|deadly signal|leak' "$build/logs/$n.log" | head -n 20 >&2 || true
+  done
+  echo "fuzz: failed: ${failed[*]}" >&2
+  exit 1
+fi
