@@ -11,12 +11,19 @@
 #include <string_view>
 
 bool KeyPressed();         // a key is waiting (never blocks)
-std::uint8_t ReadKey();    // waits for a key
+// Waits for a key. With no local keyboard at all (no terminal, no scripted
+// keys left) no key can ever come: the read ends the program as a fault with
+// code 100, read past the end of the input.
+std::uint8_t ReadKey();
 // Reads a typed line with echo on the console and editing (Backspace), ended
 // by Enter; at most max characters.
 std::string ReadKeyboardLine(std::size_t max = 255);
 // The descriptor to poll for keys, or -1 when there is no local keyboard.
 int KeyboardFd();
+
+// The PC scan code of one of the terminal library's key codes (KEY_F(1),
+// KEY_UP ...), or -1 when the key has none.
+int ScanCodeOfTerminalKey(int key);
 
 // Tests: the keyboard reads these bytes first (extended keys as "\0" + scan).
 void PushTestKeys(std::string_view keys);

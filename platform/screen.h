@@ -24,6 +24,8 @@ struct TextScreen {
   std::uint8_t attr = 0x07;
   bool cursorVisible = true;
   std::uint16_t videoMode = 3;  // 80x25 colour text
+  // Bells rung so far; the view beeps once for each new one.
+  std::uint64_t bells = 0;
   // Bumped on every change, so that a view knows when to redraw.
   std::uint64_t generation = 0;
 };

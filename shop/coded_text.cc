@@ -1,5 +1,7 @@
 #include "shop/coded_text.h"
 
+#include "platform/console.h"
+
 int ColourOfCode(char code) {
   switch (code) {
     case '1': return 1;
@@ -32,4 +34,21 @@ std::string StripColourCodes(std::string_view text) {
     out += text[i];
   }
   return out;
+}
+
+// The local writers: the local screen only, no door involved.
+void LocalWriteCodedLine(std::string_view text) {
+  ApplyCodedText(
+      text, [](std::string_view piece) { ConsoleWrite(piece); },
+      [](int colour) { ConsoleSetForeground(colour); }, [](std::string_view rest) { ConsoleWriteLine(rest); });
+}
+
+void LocalWriteCoded(std::string_view text) {
+  ApplyCodedText(
+      text, [](std::string_view piece) { ConsoleWrite(piece); },
+      [](int colour) { ConsoleSetForeground(colour); },
+      [](std::string_view rest) {
+        ConsoleWrite(rest);
+        ConsoleFlush();
+      });
 }

@@ -1,0 +1,130 @@
+#include "platform/clock.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/signals.h"
+
+namespace {
+
+constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+
+bool gTestClock = false;
+std::int64_t gTestMsOfDay = 0;
+std::int64_t gTestElapsed = 0;  // milliseconds the test clock has advanced
+CalendarDate gTestDate;
+
+void NextDay(CalendarDate& d) {
+  std::tm tm{};
+  tm.tm_year = d.year - 1900;
+  tm.tm_mon = d.month - 1;
+  tm.tm_mday = d.day + 1;
+  tm.tm_hour = 12;
+  ::timegm(&tm);  // normalises the day past the month's end
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+}
+
+std::tm LocalNow(long& nanoseconds) {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  ::localtime_r(&ts.tv_sec, &tm);
+  nanoseconds = ts.tv_nsec;
+  return tm;
+}
+
+void DrainWake() {
+  int fd = SignalWakeFd();
+  if (fd < 0) return;
+  char buf[64];
+  while (::read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+}  // namespace
+
+TimeOfDay GetTimeOfDay() {
+  if (gTestClock) {
+    std::int64_t ms = gTestMsOfDay;
+    return TimeOfDay{static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
+                     static_cast<int>(ms / 1000 % 60), static_cast<int>(ms / 10 % 100)};
+  }
+  long ns = 0;
+  std::tm tm = LocalNow(ns);
+  return TimeOfDay{tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ns / 10000000)};
+}
+
+CalendarDate GetDate() {
+  if (gTestClock) return gTestDate;
+  long ns = 0;
+  std::tm tm = LocalNow(ns);
+  return CalendarDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+void Delay(int ms) {
+  ConsoleFlush();
+  if (ms <= 0) return;
+  if (gTestClock) {
+    AdvanceTestClock(ms);
+    return;
+  }
+  // The whole wait is kept: a signal does not cut it short.
+  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+bool WaitForInput(const int* fds, int count, int timeoutMs) {
+  ConsoleFlush();
+  std::vector<pollfd> polled;
+  for (int i = 0; i < count; ++i)
+    if (fds[i] >= 0) polled.push_back(pollfd{fds[i], POLLIN, 0});
+  const std::size_t given = polled.size();
+  if (!gTestClock && SignalWakeFd() >= 0) polled.push_back(pollfd{SignalWakeFd(), POLLIN, 0});
+  int timeout = gTestClock ? 0 : (timeoutMs < 0 ? -1 : timeoutMs);
+  int n = ::poll(polled.data(), static_cast<nfds_t>(polled.size()), timeout);
+  if (n < 0) return false;  // a signal arrived
+  bool ready = false;
+  for (std::size_t i = 0; i < given; ++i)
+    if (polled[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ready = true;
+  if (polled.size() > given && polled[given].revents != 0) DrainWake();
+  if (!ready && gTestClock && timeoutMs > 0) AdvanceTestClock(timeoutMs);
+  return ready;
+}
+
+std::int64_t MonotonicMs() {
+  if (gTestClock) {
+    // The test clock's own count, so that measured waits agree with it.
+    return gTestElapsed;
+  }
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void UseTestClock(TimeOfDay time, CalendarDate date) {
+  gTestClock = true;
+  gTestMsOfDay = ((static_cast<std::int64_t>(time.hour) * 60 + time.minute) * 60 + time.second) * 1000 +
+                 time.hundredths * 10;
+  gTestDate = date;
+}
+
+void AdvanceTestClock(int ms) {
+  if (ms <= 0) return;
+  gTestElapsed += ms;
+  gTestMsOfDay += ms;
+  while (gTestMsOfDay >= kDayMs) {
+    gTestMsOfDay -= kDayMs;
+    NextDay(gTestDate);
+  }
+}
+
+void UseRealClock() { gTestClock = false; }
+bool TestClockActive() { return gTestClock; }

@@ -1,0 +1,25 @@
+#include "platform/program_path.h"
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+std::string DirectoryOfPath(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return path.substr(0, slash);
+}
+
+std::string ProgramDirectory(const char* startedAs) {
+  char buf[PATH_MAX + 1];
+  ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+  if (n > 0) return DirectoryOfPath(std::string(buf, static_cast<std::size_t>(n)));
+  if (startedAs != nullptr) {
+    if (char* real = ::realpath(startedAs, nullptr)) {
+      std::string path(real);
+      std::free(real);
+      return DirectoryOfPath(path);
+    }
+  }
+  return std::string();
+}

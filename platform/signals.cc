@@ -1,0 +1,57 @@
+#include "platform/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t gHangup = 0;
+volatile std::sig_atomic_t gTerminate = 0;
+int gWake[2] = {-1, -1};
+
+void OnSignal(int sig) {
+  int saved = errno;
+  if (sig == SIGHUP) {
+    gHangup = 1;
+  } else {
+    gTerminate = 1;
+  }
+  if (gWake[1] >= 0) {
+    char b = 1;
+    (void)!::write(gWake[1], &b, 1);
+  }
+  errno = saved;
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  if (gWake[0] < 0 && ::pipe2(gWake, O_NONBLOCK | O_CLOEXEC) != 0) gWake[0] = gWake[1] = -1;
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+bool HangupReceived() { return gHangup != 0; }
+bool TerminateRequested() { return gTerminate != 0; }
+int SignalWakeFd() { return gWake[0]; }
+
+void ResetSignalsForTests() {
+  gHangup = 0;
+  gTerminate = 0;
+  if (gWake[0] >= 0) {
+    char buf[64];
+    while (::read(gWake[0], buf, sizeof buf) > 0) {
+    }
+  }
+}

@@ -1,0 +1,24 @@
+#include "shop/module_main.h"
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/program_path.h"
+#include "platform/program_stop.h"
+#include "platform/text.h"
+#include "shop/coded_text.h"
+#include "shop/module_state.h"
+
+void ModuleMain(int argc, char** argv) {
+  if (argc < 2) {
+    LocalWriteCodedLine("`%The `4Gloamhaven `%Zez Erad!");
+    LocalWriteCodedLine("");
+    LocalWriteCodedLine("`%You must run this with the CONFIG parameter to configure.");
+    LocalWriteCodedLine("Otherwise just run it through KESH.");
+    Delay(1000);
+    StopProgram(0);
+  }
+  Module.ModuleDir = ProgramDirectory(argv[0]);
+  if (UpperCase(argv[1]) == "CONFIG") SetupMode();
+  SessionStart(argv[1], argc > 2 ? argv[2] : "");
+}
