@@ -1,0 +1,182 @@
+// The sysop's status line on the bottom row of the local screen, the time
+// limit it watches, and the sysop's function keys.
+#include "door/status_line.h"
+
+#include <string>
+
+#include "door/chat.h"
+#include "door/colour.h"
+#include "door/input.h"
+#include "door/local_ansi.h"
+#include "door/output.h"
+#include "door/session.h"
+#include "door/session_clock.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/program_stop.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kClockColumn = 74;
+constexpr char kBar = static_cast<char>(179);
+const std::string kHelpText = std::string(" F1=Help Toggle ") + kBar + " F2=Chat " + kBar + " F7=+5Min " + kBar +
+                              " F8=-5Min " + kBar + " F10=Eject " + kBar;
+
+constexpr const char* kEjectNotice = "The SYSOP has terminated the game and is returning you to the BBS!";
+constexpr const char* kTimeLimitNotice = "(*** Time limit exceeded ***)";
+
+// What the frame puts back when the drawing is done.
+struct SavedLocal {
+  int x = 1, y = 1;
+  std::uint16_t fore = 7, back = 0;
+};
+
+SavedLocal BeginStatusFrame() {
+  SavedLocal saved{ConsoleWhereX(), ConsoleWhereY(), Door.LocalFore, Door.LocalBack};
+  CursorHide();
+  ConsoleWindow(1, 1, TextScreen::kColumns, Door.ScreenRows);
+  SetLocalFore(Door.StatusFore);
+  SetLocalBack(Door.StatusBack);
+  return saved;
+}
+
+void EndStatusFrame(const SavedLocal& saved) {
+  SetLocalFore(saved.fore);
+  SetLocalBack(saved.back);
+  ConsoleWindow(1, 1, TextScreen::kColumns, Door.ScreenRows - 1);
+  ConsoleGotoXY(saved.x, saved.y);
+  if (!Door.LocalScreenOff) CursorShow();
+}
+
+// Writes on the status row from the column, never into the last column: a
+// character there would scroll the whole screen.
+void WriteStatusText(int column, std::string_view text) {
+  if (column < 1) column = 1;
+  int room = TextScreen::kColumns - column;
+  if (room <= 0) return;
+  ConsoleGotoXY(column, Door.ScreenRows);
+  ConsoleWrite(text.substr(0, static_cast<std::size_t>(room)));
+}
+
+void DrawCallerAndTitle() {
+  ConsoleGotoXY(1, Door.ScreenRows);
+  ConsoleClearEol();
+  WriteStatusText(1, Door.FirstName.str() + " " + Door.LastName.str());
+  std::string title = Door.DoorTitle.str() + " - Node " + NumberText(Door.NodeNumber);
+  WriteStatusText(40 - static_cast<int>(title.size() / 2), title);
+}
+
+std::string ClockText(std::int32_t secondsLeft) {
+  std::string sign;
+  if (secondsLeft < 0) {
+    sign = "-";
+    secondsLeft = -secondsLeft;
+  }
+  std::int32_t seconds = secondsLeft % 60;
+  return sign + NumberText(secondsLeft / 60) + ":" + (seconds < 10 ? "0" : "") + NumberText(seconds);
+}
+
+void DrawClock(std::int32_t secondsLeft) {
+  std::string text = ClockText(secondsLeft);
+  // A clock too long for its place moves left rather than lose digits.
+  int column = kClockColumn;
+  int longest = TextScreen::kColumns - kClockColumn;
+  if (static_cast<int>(text.size()) > longest) column = TextScreen::kColumns - static_cast<int>(text.size());
+  ConsoleGotoXY(column, Door.ScreenRows);
+  ConsoleClearEol();
+  WriteStatusText(column, text);
+}
+
+// The caller's time is over. The notice goes where the session's text was,
+// in the session's colours, so the status frame is undone first.
+[[noreturn]] void TimeRunOut(const SavedLocal& saved) {
+  EndStatusFrame(saved);
+  CursorShow();
+  if (!Door.TimeoutText.empty()) DoorWriteLine(kTimeLimitNotice);
+  DoorWriteLine("");
+  Door.TimeExpired = 1;
+  StopProgram(0);
+}
+
+}  // namespace
+
+void UpdateStatusLine() {
+  SavedLocal saved = BeginStatusFrame();
+  if (Door.StatusRedraw) {
+    DrawCallerAndTitle();
+    Door.StatusRedraw = 0;
+    Door.ClockShown = 999;
+  }
+  TimeOfDay now = GetTimeOfDay();
+  Elapsed elapsed = ElapsedTime(now.hour, now.minute, now.second, Door.StartHour, Door.StartMinute, Door.StartSecond);
+  std::int16_t left = MinutesLeft();
+  if (left < Door.ExpireBelow && Door.EnforceTimeLimit) TimeRunOut(saved);
+  std::int32_t secondsLeft = (static_cast<std::int32_t>(Door.MinutesAllowed) + Door.SysopTimeAdjust) * 60 -
+                             (3600 * elapsed.hours + 60 * elapsed.minutes + elapsed.seconds);
+  std::int32_t shownSeconds = secondsLeft < 0 ? -secondsLeft % 60 : secondsLeft % 60;
+  if (shownSeconds != Door.ClockShown) {
+    DrawClock(secondsLeft);
+    Door.ClockShown = static_cast<std::int16_t>(shownSeconds);
+  }
+  EndStatusFrame(saved);
+}
+
+void ToggleHelpLine() {
+  Door.ClockShown = 999;
+  SavedLocal saved = BeginStatusFrame();
+  ConsoleGotoXY(1, Door.ScreenRows);
+  ConsoleClearEol();
+  WriteStatusText(1, kHelpText);
+  EndStatusFrame(saved);
+  if (!Door.HelpLineShown) {
+    Door.HelpLineShown = 1;
+  } else {
+    Door.HelpLineShown = 0;
+    Door.StatusRedraw = 1;
+  }
+}
+
+void SysopEject() {
+  DoorWriteLine("");
+  DoorWriteLine("");
+  DoorSetColour(15, 0);
+  DoorWrite(kEjectNotice);
+  GiveTimeSlice();
+  Delay(500);
+  GiveTimeSlice();
+}
+
+void SysopKey(int functionKey, std::uint8_t& key) {
+  key = 0;
+  switch (functionKey) {
+    case 1:
+      ToggleHelpLine();
+      break;
+    case 2:
+      if (!Door.ChatActive) {
+        Door.ChatActive = 1;
+        SysopChat();
+        Door.ChatActive = 0;
+        key = 3;
+        Door.ChatHappened = 1;
+      }
+      break;
+    case 7:
+      Door.SysopTimeAdjust = static_cast<std::int16_t>(Door.SysopTimeAdjust + 5);
+      break;
+    case 8:
+      Door.SysopTimeAdjust = static_cast<std::int16_t>(Door.SysopTimeAdjust - 5);
+      break;
+    case 10:
+      SysopEject();
+      StopProgram(0);
+    default:
+      break;
+  }
+}
+
+void InstallStatusLineHooks() {
+  SetStatusLineHook(UpdateStatusLine);
+  SetSysopKeyHook(SysopKey);
+}

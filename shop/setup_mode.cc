@@ -1,0 +1,83 @@
+// Setup mode: the sysop's local dialogue that enters the shop into KESH's
+// module list or takes it out again. Local screen and keyboard only; no door.
+#include <string>
+
+#include "hostfiles/data_lock.h"
+#include "hostfiles/module_list.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/program_stop.h"
+#include "shop/coded_text.h"
+#include "shop/module_main.h"
+#include "shop/module_state.h"
+
+namespace {
+
+// Where KESH lives when the sysop just presses Enter.
+constexpr const char* kDefaultHostDir = "/opt/kesh/";
+constexpr const char* kPathPrompt = "  `2Please enter your KESH path `0(`$/opt/kesh/`0)`!:`% ";
+
+void MorePauseLocal() {
+  LocalWriteCodedLine("`2<`0MORE`2>");
+  (void)ReadKey();
+}
+
+// Asks until the typed directory holds a module list; leaves it, ending in
+// "/", in Module.SetupDir.
+void AskForHostDir() {
+  for (;;) {
+    LocalWriteCodedLine("");
+    LocalWriteCoded(kPathPrompt);
+    // One place is kept for the separator, so it is never cut off.
+    std::string typed = ReadKeyboardLine(254);
+    Module.SetupDir = typed.empty() ? std::string(kDefaultHostDir) : typed;
+    LocalWriteCodedLine("");
+    LocalWriteCoded("`2Path is...");
+    if (Module.SetupDir.empty() || Module.SetupDir[Module.SetupDir.size() - 1] != '/') Module.SetupDir.Append('/');
+    if (FileExists(ModuleListPath(Module.SetupDir.str()))) {
+      LocalWriteCodedLine("`0VERIFIED!");
+      return;
+    }
+    LocalWriteCodedLine("`4INVALID");
+  }
+}
+
+// The entry is added; the sysop has what he came for, so setup ends here.
+[[noreturn]] void AnnounceInstalled() {
+  LocalWriteCodedLine("");
+  LocalWriteCodedLine("`%Installed!");
+  LocalWriteCodedLine("");
+  MorePauseLocal();
+  StopProgram(0);
+}
+
+void UninstallStep() {
+  if (!RemoveEntry(Module.SetupDir.str())) {
+    ConsoleWriteLine("The Zez Erad has not been installed yet!");
+    StopProgram(0);
+  }
+  LocalWriteCodedLine("`%Uninstalled!");
+  MorePauseLocal();
+}
+
+[[noreturn]] void RemovalMenu() {
+  for (;;) {
+    ConsoleClearWindow();
+    LocalWriteCodedLine("`0(`2U`0)`2ninstall Zez Erad");
+    LocalWriteCodedLine("`0(`2Q`0)`2uit CONFIG");
+    std::uint8_t key = ReadKey();
+    if (key == 'Q' || key == 'q' || key == 255) StopProgram(0);
+    if (key == 'U' || key == 'u') UninstallStep();
+  }
+}
+
+}  // namespace
+
+void SetupMode() {
+  ConsoleClearWindow();
+  LocalWriteCodedLine("`%The `4Gloamhaven`% Zez Erad Setup!");
+  LocalWriteCodedLine("");
+  AskForHostDir();
+  if (!InstallEntry(Module.SetupDir.str(), Module.ModuleDir.str())) AnnounceInstalled();
+  RemovalMenu();
+}
