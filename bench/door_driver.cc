@@ -1,0 +1,483 @@
+// The whole-process measurements: the real ZEZERAD binary driven over
+// pseudo-terminals the way a BBS and a caller drive it, against trivial
+// reference programs measured in the same run.
+//
+//   zz_bench_driver visit  ZEZERAD ref_echo   idle CPU and wakeups at the
+//                                              menu, key-to-echo latency,
+//                                              peak memory, the fixed waits
+//   zz_bench_driver start  ZEZERAD ref_print  start to the first byte of the
+//                                              shop on a local session
+//   zz_bench_driver banner ZEZERAD            the banner's prescribed second
+//
+// Each figure is printed as one line "figure <key> <value> <unit>" so that
+// scripts/bench.sh can build its table from them.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "zz_bench_driver: %s\n", what.c_str());
+  std::exit(1);
+}
+
+void Figure(const char* key, double value, const char* unit) {
+  std::printf("figure %s %.4f %s\n", key, value, unit);
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------- files
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Fail("cannot write " + path);
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+void Put16(std::string& rec, std::size_t at, std::int16_t v) {
+  auto u = static_cast<std::uint16_t>(v);
+  rec[at] = static_cast<char>(u & 0xFF);
+  rec[at + 1] = static_cast<char>(u >> 8);
+}
+void Put32(std::string& rec, std::size_t at, std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) rec[at + static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+// A KESH directory for node 1 whose player (record 0) carries a Doberman,
+// so that the sale question can be asked and declined any number of times.
+// remote: DOOR.SYS names COM1 and the line is standard input and output;
+// otherwise DOOR.SYS names COM0 and the session is local.
+std::string MakeKeshDir(bool remote) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zz-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
+  std::string dir = pattern + "/";
+  std::filesystem::create_directory(dir + "drop");
+  WriteFile(dir + "node1.dat", CrLf({"; bench node", "BBSTYPE DOORSYS", remote ? "FOSSIL" : "; local",
+                                     "BBSDROP " + dir + "drop", "STATUS ON"}));
+  std::vector<std::string> doorSys(20, "");
+  doorSys[0] = remote ? "COM1:" : "COM0:";
+  doorSys[4] = "38400";
+  doorSys[9] = "Bench Caller";
+  doorSys[14] = "100";
+  doorSys[18] = "120";
+  doorSys[19] = "GR";
+  WriteFile(dir + "drop/DOOR.SYS", CrLf(doorSys));
+  std::vector<std::string> info(14, "");
+  info[0] = "0";
+  info[5] = "`2Bench `%Caller";
+  WriteFile(dir + "info.1", CrLf(info));
+  std::string players;
+  for (int r = 0; r < 3; ++r) {
+    std::string rec(236, '\0');
+    Put16(rec, 80, 4);
+    rec[82] = 8;
+    std::memcpy(&rec[83], "Doberman", 8);
+    Put32(rec, 109, 25000 + r);
+    Put16(rec, 119, 150);
+    rec[162] = r == 1 ? 5 : 1;
+    players += rec;
+  }
+  WriteFile(dir + "player.dat", players);
+  return dir;
+}
+
+// ---------------------------------------------------------------- ptys
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+};
+
+Pty OpenPty(bool raw) {
+  Pty p;
+  struct winsize ws {};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  if (::openpty(&p.master, &p.slave, nullptr, nullptr, &ws) != 0) Fail("openpty");
+  if (raw) {
+    termios t{};
+    ::tcgetattr(p.slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(p.slave, TCSANOW, &t);
+  }
+  ::fcntl(p.master, F_SETFD, FD_CLOEXEC);
+  return p;
+}
+
+// Starts argv in a new session. line becomes standard input and output;
+// ctty (may equal line) the controlling terminal and standard error.
+pid_t Spawn(const std::vector<std::string>& argv, int line, int ctty, const std::string& cwd) {
+  pid_t pid = ::fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    ::setsid();
+    if (ctty >= 0) ::ioctl(ctty, TIOCSCTTY, 0);
+    int err = ctty >= 0 ? ctty : ::open("/dev/null", O_WRONLY);
+    ::dup2(line, 0);
+    ::dup2(line, 1);
+    ::dup2(err, 2);
+    for (int fd = 3; fd < 256; ++fd) ::close(fd);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::setenv("TERM", "xterm-256color", 1);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Reads both ends a child writes to: the caller's line (kept) and the
+// sysop's terminal (drained so that the view never blocks on it).
+struct Watch {
+  int line = -1;
+  int sysop = -1;
+  std::string lineOut;   // everything the caller received
+  std::size_t mark = 0;  // where the current search starts
+  std::string sysopOut;  // the sysop's terminal, when kept
+
+  // Reads what is ready within timeoutMs. Returns the bytes read from line.
+  std::size_t Pump(int timeoutMs) {
+    std::array<pollfd, 2> fds{};
+    int n = 0;
+    if (line >= 0) fds[n++] = pollfd{line, POLLIN, 0};
+    if (sysop >= 0 && sysop != line) fds[n++] = pollfd{sysop, POLLIN, 0};
+    if (::poll(fds.data(), static_cast<nfds_t>(n), timeoutMs) <= 0) return 0;
+    std::size_t got = 0;
+    char buf[8192];
+    for (int i = 0; i < n; ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
+      if (r <= 0) {
+        // The far end is gone: stop watching it.
+        if (fds[i].fd == line) line = -1;
+        if (fds[i].fd == sysop) sysop = -1;
+        continue;
+      }
+      if (fds[i].fd == line) {
+        lineOut.append(buf, static_cast<std::size_t>(r));
+        got += static_cast<std::size_t>(r);
+      } else {
+        sysopOut.append(buf, static_cast<std::size_t>(r));
+        if (sysopOut.size() > (1u << 20)) sysopOut.erase(0, sysopOut.size() - (1u << 16));
+      }
+    }
+    return got;
+  }
+
+  // Waits until text appears behind the mark; the mark moves past it.
+  bool WaitFor(std::string_view text, int timeoutMs) {
+    auto t0 = Clock::now();
+    for (;;) {
+      std::size_t at = lineOut.find(text, mark);
+      if (at != std::string::npos) {
+        mark = at + text.size();
+        return true;
+      }
+      double left = timeoutMs - MsSince(t0);
+      if (left <= 0) return false;
+      Pump(static_cast<int>(std::min(left, 50.0)) + 1);
+    }
+  }
+
+  // Waits until the line has been quiet for quietMs.
+  void WaitQuiet(int quietMs) {
+    while (Pump(quietMs) > 0) {
+    }
+  }
+
+  // Sends one key and returns the milliseconds until the first byte back.
+  double KeyToFirstByte(char key, int timeoutMs) {
+    std::size_t before = lineOut.size();
+    auto t0 = Clock::now();
+    if (::write(line, &key, 1) != 1) Fail("write to the line");
+    while (lineOut.size() == before) {
+      if (MsSince(t0) > timeoutMs) Fail(std::string("no answer to key ") + key);
+      Pump(timeoutMs);
+    }
+    return MsSince(t0);
+  }
+};
+
+void Expect(Watch& w, std::string_view text, int timeoutMs, const char* where) {
+  if (!w.WaitFor(text, timeoutMs)) {
+    std::string tail = w.lineOut.substr(w.lineOut.size() > 400 ? w.lineOut.size() - 400 : 0);
+    Fail(std::string("timed out waiting for \"") + std::string(text) + "\" " + where + "; the line ended with: " + tail);
+  }
+}
+
+// ---------------------------------------------------------------- /proc
+
+struct ProcSample {
+  double cpuNs = 0;            // time on a CPU (schedstat: nanoseconds)
+  long long voluntary = 0;     // voluntary context switches: the wakeups
+  long long involuntary = 0;
+};
+
+ProcSample SampleProc(pid_t pid) {
+  ProcSample s;
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+  if (!(sched >> s.cpuNs)) {
+    // Without schedstat: utime + stime in clock ticks.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream rest(all.substr(all.rfind(')') + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::atoll(field.c_str());
+      if (i == 15) stime = std::atoll(field.c_str());
+    }
+    s.cpuNs = static_cast<double>(utime + stime) * 1e9 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) s.voluntary = std::atoll(line.c_str() + 24);
+    if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) s.involuntary = std::atoll(line.c_str() + 27);
+  }
+  return s;
+}
+
+// Waits for the child to end within timeoutMs (then kills it).
+int Reap(pid_t pid, int timeoutMs, rusage* usage, Watch* w = nullptr) {
+  auto t0 = Clock::now();
+  int status = 0;
+  for (;;) {
+    pid_t r = ::wait4(pid, &status, WNOHANG, usage);
+    if (r == pid) break;
+    if (MsSince(t0) > timeoutMs) {
+      ::kill(pid, SIGKILL);
+      ::wait4(pid, &status, 0, usage);
+      Fail("the program did not end in time");
+    }
+    if (w) w->Pump(2); else ::usleep(2000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  std::size_t i = static_cast<std::size_t>(p / 100.0 * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+int Env(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+// ---------------------------------------------------------------- visit
+
+// A caller's keystrokes come at least this far apart; by then a door has
+// gone back to its wait.
+constexpr int kThinkMs = 8;
+
+void RefEcho(const std::string& refEcho, int samples, std::vector<double>& lat) {
+  Pty line = OpenPty(true);
+  pid_t pid = Spawn({refEcho}, line.slave, -1, "");
+  ::close(line.slave);
+  Watch w;
+  w.line = line.master;
+  ::usleep(50 * 1000);
+  for (int i = 0; i < samples; ++i) {
+    lat.push_back(w.KeyToFirstByte(static_cast<char>('a' + i % 26), 2000));
+    w.WaitQuiet(1);
+    ::usleep(kThinkMs * 1000);
+  }
+  ::kill(pid, SIGTERM);
+  rusage ru{};
+  Reap(pid, 2000, &ru);
+  ::close(line.master);
+}
+
+int Visit(const std::string& binary, const std::string& refEcho) {
+  const int idleSeconds = Env("ZZ_BENCH_IDLE_SECONDS", 10);
+  const int samples = Env("ZZ_BENCH_KEYS", 200);
+  std::string dir = MakeKeshDir(true);
+  Pty line = OpenPty(false);  // the door sets its line raw itself
+  Pty sysop = OpenPty(false);
+  auto t0 = Clock::now();
+  pid_t pid = Spawn({binary, "1", dir}, line.slave, sysop.slave, dir);
+  ::close(line.slave);
+  ::close(sysop.slave);
+  Watch w;
+  w.line = line.master;
+  w.sysop = sysop.master;
+
+  Expect(w, "Shall you enter", 20000, "at the approach");
+  double approachMs = MsSince(t0);
+  w.WaitQuiet(20);
+  w.KeyToFirstByte('Y', 5000);
+  Expect(w, "MORE", 5000, "at the welcome");
+  w.WaitQuiet(20);
+  w.KeyToFirstByte('\r', 5000);
+  Expect(w, "What do you wish to do", 5000, "at the menu");
+  w.WaitQuiet(300);
+
+  // Idle at the menu: nothing is sent; both terminals are drained.
+  ProcSample a = SampleProc(pid);
+  auto idle0 = Clock::now();
+  while (MsSince(idle0) < idleSeconds * 1000.0) w.Pump(200);
+  ProcSample b = SampleProc(pid);
+  double idleMs = MsSince(idle0);
+  double cpuPercent = (b.cpuNs - a.cpuNs) / 1e6 / idleMs * 100.0;
+  double wakeups = static_cast<double>(b.voluntary - a.voluntary) / (idleMs / 1000.0);
+
+  // Key to echo: S asks the sale question, N declines it (echoed as N) and
+  // the menu comes back. Both keys are measured to their first byte back.
+  std::vector<double> door;
+  for (int i = 0; i < samples / 2; ++i) {
+    door.push_back(w.KeyToFirstByte('S', 5000));
+    Expect(w, "? [", 5000, "at the sale question");
+    w.WaitQuiet(1);
+    ::usleep(kThinkMs * 1000);
+    door.push_back(w.KeyToFirstByte('N', 5000));
+    Expect(w, "What do you wish to do", 5000, "back at the menu");
+    w.WaitQuiet(1);
+    ::usleep(kThinkMs * 1000);
+  }
+
+  // The kick ends the visit; the exit handler's relock waits its full stale
+  // period before the record is written back.
+  auto kick = Clock::now();
+  w.KeyToFirstByte('K', 5000);
+  rusage ru{};
+  int code = Reap(pid, 10000, &ru, &w);
+  double kickToExitMs = MsSince(kick);
+  if (code != 0) Fail("the visit ended with exit code " + std::to_string(code));
+
+  std::vector<double> ref;
+  RefEcho(refEcho, samples, ref);
+
+  Figure("idle_cpu_percent", cpuPercent, "%");
+  Figure("idle_wakeups_per_s", wakeups, "/s");
+  Figure("idle_involuntary_per_s", static_cast<double>(b.involuntary - a.involuntary) / (idleMs / 1000.0), "/s");
+  Figure("echo_p50_ms", Percentile(door, 50), "ms");
+  Figure("echo_p99_ms", Percentile(door, 99), "ms");
+  Figure("ref_echo_p50_ms", Percentile(ref, 50), "ms");
+  Figure("ref_echo_p99_ms", Percentile(ref, 99), "ms");
+  Figure("echo_p99_ratio", Percentile(door, 99) / Percentile(ref, 99), "x");
+  Figure("peak_rss_mib", static_cast<double>(ru.ru_maxrss) / 1024.0, "MiB");
+  Figure("start_to_approach_remote_ms", approachMs, "ms");
+  Figure("kick_to_exit_ms", kickToExitMs, "ms");
+  ::close(line.master);
+  ::close(sysop.master);
+  std::filesystem::remove_all(dir);
+  return 0;
+}
+
+// ---------------------------------------------------------------- start
+
+// Runs the program on a terminal of its own and returns the milliseconds from
+// the start to the marker on the terminal; the bytes up to it in *shown.
+double TimeToMarker(const std::vector<std::string>& argv, const std::string& cwd, std::string_view marker,
+                    std::string* shown, const std::string& endKeys, bool raw) {
+  Pty tty = OpenPty(raw);
+  auto t0 = Clock::now();
+  pid_t pid = Spawn(argv, tty.slave, tty.slave, cwd);
+  ::close(tty.slave);
+  Watch w;
+  w.line = tty.master;
+  Expect(w, marker, 10000, "on the local screen");
+  double ms = MsSince(t0);
+  if (shown) *shown = w.lineOut.substr(0, w.mark);
+  for (char k : endKeys) {
+    w.WaitQuiet(30);
+    if (::write(tty.master, &k, 1) != 1) break;
+  }
+  rusage ru{};
+  Reap(pid, 10000, &ru, &w);
+  ::close(tty.master);
+  return ms;
+}
+
+int Start(const std::string& binary, const std::string& refPrint) {
+  const int runs = Env("ZZ_BENCH_START_RUNS", 9);
+  std::string dir = MakeKeshDir(false);
+  const std::string marker = "After following";
+  std::vector<double> door, ref;
+  std::string shown;
+  for (int i = 0; i < runs; ++i) {
+    // Turning back at the door ("N", then a key at the pause) ends the visit.
+    door.push_back(TimeToMarker({binary, "1", dir}, dir, marker, i == 0 ? &shown : nullptr, "N\r", false));
+  }
+  std::string bytesFile = dir + "shown.bin";
+  WriteFile(bytesFile, shown);
+  for (int i = 0; i < runs; ++i) ref.push_back(TimeToMarker({refPrint, bytesFile}, dir, marker, nullptr, "\r", true));
+  Figure("start_local_ms", Percentile(door, 50), "ms");
+  Figure("ref_start_ms", Percentile(ref, 50), "ms");
+  Figure("start_local_less_ref_ms", Percentile(door, 50) - Percentile(ref, 50), "ms");
+  Figure("start_bytes", static_cast<double>(shown.size()), "bytes");
+  std::filesystem::remove_all(dir);
+  return 0;
+}
+
+int Banner(const std::string& binary) {
+  Pty tty = OpenPty(false);
+  auto t0 = Clock::now();
+  pid_t pid = Spawn({binary}, tty.slave, tty.slave, "");
+  ::close(tty.slave);
+  Watch w;
+  w.line = tty.master;
+  rusage ru{};
+  int code = Reap(pid, 10000, &ru, &w);
+  Figure("banner_ms", MsSince(t0), "ms");
+  ::close(tty.master);
+  return code == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "visit" && argc == 4) return Visit(argv[2], argv[3]);
+  if (mode == "start" && argc == 4) return Start(argv[2], argv[3]);
+  if (mode == "banner" && argc == 3) return Banner(argv[2]);
+  std::fprintf(stderr,
+               "usage: %s visit ZEZERAD ref_echo\n"
+               "       %s start ZEZERAD ref_print\n"
+               "       %s banner ZEZERAD\n",
+               argv[0], argv[0], argv[0]);
+  return 2;
+}

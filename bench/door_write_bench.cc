@@ -1,0 +1,134 @@
+// DoorWrite to a line against a plain write() loop of the same bytes, both on
+// a pseudo-terminal whose far end is read as fast as it fills. The door's
+// figure includes its local display, as in a session.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_text.h"
+#include "door/output.h"
+#include "door/session.h"
+#include "platform/console.h"
+#include "platform/terminal_view.h"
+#include "serial/transport.h"
+
+namespace {
+
+// A raw pseudo-terminal and a thread that empties its far end.
+struct DrainedPty {
+  int master = -1;
+  int slave = -1;
+  char name[128] = {};
+  std::atomic<bool> stop{false};
+  std::atomic<long long> received{0};
+  std::thread reader;
+
+  DrainedPty() {
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+      std::perror("openpty");
+      std::abort();
+    }
+    termios t{};
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+    reader = std::thread([this] {
+      char buf[65536];
+      while (!stop.load()) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        received += n;
+      }
+    });
+  }
+  ~DrainedPty() {
+    stop = true;
+    reader.join();
+    ::close(slave);
+    ::close(master);
+  }
+};
+
+std::vector<std::string> Block() {
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 8; ++i)
+    for (auto& p : ShopScreenPieces()) pieces.push_back(p);
+  return pieces;
+}
+
+long long BlockBytes(const std::vector<std::string>& pieces) {
+  long long n = 0;
+  for (const auto& p : pieces) n += static_cast<long long>(p.size());
+  return n;
+}
+
+void RunDoor(benchmark::State& state, bool localScreen) {
+  DisableTerminalView();
+  ResetConsoleForTests();
+  DrainedPty pty;
+  ResetSerialForTests();
+  Door = DoorSession{};
+  Door.LocalMode = 0;
+  Door.ComPort = 1;
+  Door.LocalAnsi = 1;
+  Door.LocalScreenOff = localScreen ? 0 : 1;
+  SerialUseInternal();
+  SerialSetPortDevice(1, pty.name);
+  if (!SerialOpen(1)) {
+    state.SkipWithError("the pseudo-terminal did not open as COM1");
+    return;
+  }
+  SerialSetSpeed(115200);
+  Door.PortOpened = 1;
+  const auto pieces = Block();
+  for (auto _ : state)
+    for (const auto& p : pieces) DoorWrite(p);
+  SerialDrain();
+  SerialClose(1);
+  Door.PortOpened = 0;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * BlockBytes(pieces));
+}
+
+void BM_DoorWrite_Line(benchmark::State& state) { RunDoor(state, true); }
+BENCHMARK(BM_DoorWrite_Line)->UseRealTime();
+
+void BM_DoorWrite_LineLocalScreenOff(benchmark::State& state) { RunDoor(state, false); }
+BENCHMARK(BM_DoorWrite_LineLocalScreenOff)->UseRealTime();
+
+// The limit: write() of the same pieces, in the same order, on a blocking line.
+void BM_RawWrite_Line(benchmark::State& state) {
+  DrainedPty pty;
+  const auto pieces = Block();
+  for (auto _ : state)
+    for (const auto& p : pieces) {
+      const char* d = p.data();
+      std::size_t left = p.size();
+      while (left > 0) {
+        ssize_t n = ::write(pty.slave, d, left);
+        if (n < 0) {
+          state.SkipWithError("write failed");
+          return;
+        }
+        d += n;
+        left -= static_cast<std::size_t>(n);
+      }
+    }
+  ::tcdrain(pty.slave);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * BlockBytes(pieces));
+}
+BENCHMARK(BM_RawWrite_Line)->UseRealTime();
+
+}  // namespace
