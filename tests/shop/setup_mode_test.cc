@@ -1,0 +1,160 @@
+// Setup mode on the scripted keyboard: the directory prompt, the verdict, the
+// fresh install and the removal menu, checked on the local screen and in the
+// module list.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/program_stop.h"
+#include "shop/module_main.h"
+#include "shop/module_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTitle = "`%The `4Gloamhaven `%Zez Erad";
+const std::string kPrompt = "  Please enter your KESH path (/opt/kesh/): ";
+
+std::string Trimmed(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+std::vector<std::string> ScreenRows() {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 25; ++r) rows.push_back(Trimmed(ConsoleRowText(r)));
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+int ForegroundAt(int column, int row) { return LocalScreen().cells[row - 1][column - 1].attr & 0x0F; }
+
+class SetupModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zz_setup_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ResetConsoleForTests();
+    ResetKeyboardForTests();
+    ResetProgramStopForTests();
+    SetStopThrowsForTests(true);
+    Module.ModuleDir = "/srv/doors/petshop";
+    Module.SetupDir.Clear();
+  }
+  void TearDown() override {
+    SetStopThrowsForTests(false);
+    ResetKeyboardForTests();
+    fs::remove_all(dir_);
+  }
+
+  void WriteList(const std::string& contents) const {
+    std::ofstream(dir_ + "/3rdparty.dat", std::ios::binary) << contents;
+  }
+  std::string ReadList() const {
+    std::ifstream in(dir_ + "/3rdparty.dat", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string Entry() const { return "/srv/doors/petshop/ZEZERAD * " + dir_ + "/\r\n" + kTitle + "\r\n"; }
+
+  // Runs setup on the keys; the exit code of its stop.
+  int RunSetup(const std::string& keys) {
+    PushTestKeys(keys);
+    try {
+      SetupMode();
+    } catch (const ProgramStopped& stopped) {
+      return stopped.exitCode;
+    }
+    return -1;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(SetupModeTest, AWrongPathIsAskedAgainThenTheEntryIsInstalled) {
+  WriteList("Other Module\r\n");
+  std::string wrong = dir_ + "/nope";
+  // The right path typed without its "/", one key for the pause.
+  EXPECT_EQ(RunSetup(wrong + "\r" + dir_ + "\r" + " "), 0);
+  EXPECT_FALSE(Termination().fault);
+
+  std::vector<std::string> expected = {
+      "The Gloamhaven Zez Erad Setup!",
+      "",
+      "",
+      kPrompt + wrong,
+      "",
+      "Path is...INVALID",
+      "",
+      kPrompt + dir_,
+      "",
+      "Path is...VERIFIED!",
+      "",
+      "Installed!",
+      "",
+      "<MORE>",
+  };
+  EXPECT_EQ(ScreenRows(), expected);
+  EXPECT_EQ(ForegroundAt(11, 6), 4);    // INVALID in red
+  EXPECT_EQ(ForegroundAt(11, 10), 10);  // VERIFIED! in light green
+  EXPECT_EQ(Module.SetupDir.str(), dir_ + "/");
+  EXPECT_EQ(ReadList(), "Other Module\r\n" + Entry());
+}
+
+TEST_F(SetupModeTest, EnterTakesTheDefaultDirectory) {
+  if (fs::exists("/opt/kesh/3rdparty.dat")) GTEST_SKIP() << "a real module list is at the default place";
+  // Enter, then no more keys: the prompt comes again and the keyboard runs dry.
+  EXPECT_NE(RunSetup("\r"), 0);
+  EXPECT_EQ(Module.SetupDir.str(), "/opt/kesh/");
+  EXPECT_EQ(Trimmed(ConsoleRowText(6)), "Path is...INVALID");
+}
+
+TEST_F(SetupModeTest, MenuKeysWhenTheEntryIsThere) {
+  const std::string installed = "A\r\n" + Entry() + "B\r\n";
+  const std::vector<std::string> menu = {"(U)ninstall Zez Erad", "(Q)uit CONFIG"};
+  std::vector<std::string> uninstalled = menu;
+  uninstalled.insert(uninstalled.end(), {"Uninstalled!", "<MORE>"});
+  std::vector<std::string> notInstalled = menu;
+  notInstalled.push_back("The Zez Erad has not been installed yet!");
+  struct Case {
+    const char* name;
+    std::string menuKeys;
+    std::string listAfter;
+    std::vector<std::string> screen;
+    bool keysRunOut;  // the last key wait found no key
+  };
+  const Case cases[] = {
+      {"Q quits", "Q", installed, menu, false},
+      {"q quits", "q", installed, menu, false},
+      {"code 255 quits", "\xFF", installed, menu, false},
+      {"other keys redraw the menu", std::string("x\r\0;Q", 5), installed, menu, false},
+      {"U removes and pauses", "U", "A\r\nB\r\n", uninstalled, true},
+      {"u removes, U again finds nothing", "u U", "A\r\nB\r\n", notInstalled, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetConsoleForTests();
+    ResetProgramStopForTests();
+    WriteList(installed);
+    int code = RunSetup(dir_ + "/\r" + c.menuKeys);
+    EXPECT_EQ(Termination().fault, c.keysRunOut);
+    if (!c.keysRunOut) {
+      EXPECT_EQ(code, 0);
+    }
+    EXPECT_EQ(ReadList(), c.listAfter);
+    EXPECT_EQ(ScreenRows(), c.screen);
+  }
+}
+
+}  // namespace
