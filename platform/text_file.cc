@@ -11,7 +11,7 @@ namespace {
 // Reads the whole file; 0 or an error code.
 int ReadAll(const std::string& path, std::string& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return IoErrorCode(errno);
+  if (fd < 0) return OpenErrorCode(path, errno);
   out.clear();
   char buf[8192];
   for (;;) {
@@ -67,6 +67,18 @@ int IoErrorCode(int err, bool forWrite) {
   }
 }
 
+int OpenErrorCode(const std::string& path, int err, bool forWrite) {
+  if (err == ENOENT) {
+    std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+      std::string dir = slash == 0 ? std::string("/") : path.substr(0, slash);
+      struct stat st {};
+      if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+    }
+  }
+  return IoErrorCode(err, forWrite);
+}
+
 TextLines TextLinesFrom(std::string_view bytes, LineEnds ends) {
   TextLines text;
   std::size_t eof = bytes.find('\x1A');
@@ -115,7 +127,7 @@ void SkipTextLines(TextLines& text, int n) {
 
 int AppendTextLines(const std::string& path, const std::vector<std::string>& lines) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return IoErrorCode(errno, true);
+  if (fd < 0) return OpenErrorCode(path, errno, true);
   std::string all;
   for (const std::string& line : lines) {
     all += line;
@@ -131,7 +143,7 @@ int ReplaceFileContents(const std::string& path, std::string_view contents) {
   struct stat old {};
   bool hadOld = ::stat(path.c_str(), &old) == 0;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return IoErrorCode(errno, true);
+  if (fd < 0) return OpenErrorCode(path, errno, true);
   if (hadOld) (void)::fchmod(fd, old.st_mode & 07777);
   int code = WriteAll(fd, contents.data(), contents.size());
   if (code == 0 && ::fsync(fd) != 0) code = IoErrorCode(errno, true);
@@ -143,7 +155,7 @@ int ReplaceFileContents(const std::string& path, std::string_view contents) {
 
 int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size, void* record) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return IoErrorCode(errno);
+  if (fd < 0) return OpenErrorCode(path, errno);
   int code = 0;
   if (index < 0) {
     code = 100;
@@ -171,7 +183,7 @@ int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size
 
 int WriteFileRecord(const std::string& path, std::int64_t index, std::size_t size, const void* record) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return IoErrorCode(errno, true);
+  if (fd < 0) return OpenErrorCode(path, errno, true);
   int code = 0;
   if (index < 0) {
     code = 100;

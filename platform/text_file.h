@@ -42,6 +42,9 @@ void SkipTextLines(TextLines& text, int n);
 // Maps an errno value to the run-time layer's code. forWrite picks 101 for
 // errors that only a write can have (full disk); reads of a short file are 100.
 int IoErrorCode(int err, bool forWrite = false);
+// The same for a failed open of path: a missing directory on the way is
+// "path not found" (3), a missing file in an existing directory is 2.
+int OpenErrorCode(const std::string& path, int err, bool forWrite = false);
 
 // Appends each line followed by CR LF; creates the file when missing.
 int AppendTextLines(const std::string& path, const std::vector<std::string>& lines);

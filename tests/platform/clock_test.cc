@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/signals.h"
+
+namespace {
+
+class TestClock : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetConsoleForTests(); }
+  void TearDown() override { UseRealClock(); }
+};
+
+TEST_F(TestClock, WaitsAdvanceAtOnceAndCarryOverMidnight) {
+  UseTestClock({23, 59, 59, 50}, {2026, 12, 31});
+  EXPECT_TRUE(TestClockActive());
+  std::int64_t start = MonotonicMs();
+  Delay(1000);
+  TimeOfDay t = GetTimeOfDay();
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.minute, 0);
+  EXPECT_EQ(t.second, 0);
+  EXPECT_EQ(t.hundredths, 50);
+  CalendarDate d = GetDate();
+  EXPECT_EQ(d.year, 2027);
+  EXPECT_EQ(d.month, 1);
+  EXPECT_EQ(d.day, 1);
+  EXPECT_EQ(MonotonicMs() - start, 1000);  // measuring does not wrap at midnight
+  UseTestClock({23, 0, 0}, {2028, 2, 28});
+  AdvanceTestClock(2 * 3600 * 1000);
+  EXPECT_EQ(GetDate().day, 29);  // a leap year
+  EXPECT_EQ(GetTimeOfDay().hour, 1);
+}
+
+TEST_F(TestClock, WaitForInputReportsReadyOrAdvances) {
+  UseTestClock({10, 0, 0});
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  int watched[2] = {-1, fds[0]};
+  EXPECT_FALSE(WaitForInput(watched, 2, 500));
+  EXPECT_EQ(GetTimeOfDay().hundredths, 50);
+  ASSERT_EQ(::write(fds[1], "k", 1), 1);
+  EXPECT_TRUE(WaitForInput(watched, 2, 500));
+  EXPECT_EQ(GetTimeOfDay().hundredths, 50);  // nothing waited
+  ::close(fds[1]);
+  char c;
+  ASSERT_EQ(::read(fds[0], &c, 1), 1);
+  EXPECT_TRUE(WaitForInput(watched, 2, 500));  // a hung-up descriptor counts as ready
+  ::close(fds[0]);
+}
+
+TEST(RealClock, SignalsAreNotedAndWakeAWait) {
+  UseRealClock();
+  InstallSignalHandlers();
+  ResetSignalsForTests();
+  ASSERT_GE(SignalWakeFd(), 0);
+  EXPECT_FALSE(HangupReceived());
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::raise(SIGHUP);
+  EXPECT_TRUE(HangupReceived());
+  EXPECT_FALSE(TerminateRequested());
+  // The wait returns at once (not after its ten minutes) and says no input.
+  EXPECT_FALSE(WaitForInput(&fds[0], 1, 600000));
+  std::raise(SIGTERM);
+  EXPECT_TRUE(TerminateRequested());
+  EXPECT_FALSE(WaitForInput(&fds[0], 1, 600000));
+  std::raise(SIGINT);
+  std::raise(SIGPIPE);  // ignored: the process goes on
+  ResetSignalsForTests();
+  EXPECT_FALSE(HangupReceived());
+  EXPECT_FALSE(TerminateRequested());
+  ASSERT_EQ(::write(fds[1], "k", 1), 1);
+  EXPECT_TRUE(WaitForInput(&fds[0], 1, 600000));
+  ::close(fds[0]);
+  ::close(fds[1]);
+  TimeOfDay t = GetTimeOfDay();
+  EXPECT_GE(t.hour, 0);
+  EXPECT_LT(t.hour, 24);
+  EXPECT_GE(GetDate().year, 2024);
+}
+
+}  // namespace
