@@ -28,21 +28,22 @@
 #include "serial/transport.h"
 
 // The harness's scratch directory, made on first use and removed at exit.
-// Ends in "/".
+// Ends in "/". Held on the heap so that it outlives the exit-time removal.
 inline const std::string& FuzzDir() {
-  static const std::string dir = [] {
+  static const std::string* dir = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "zz-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
     }
+    auto* made = new std::string(pattern + "/");
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(FuzzDir(), ec);
     });
-    return pattern + "/";
+    return made;
   }();
-  return dir;
+  return *dir;
 }
 
 // Empties the scratch directory (between inputs).

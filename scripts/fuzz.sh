@@ -43,6 +43,9 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$build/fuzz-build.l
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# The harnesses write their inputs as files; memory-backed storage keeps the
+# file parsers fast (their writes are flushed to disk).
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 mkdir -p "$build/artifacts" "$build/corpus" "$build/logs"
 failed=()
 total=0
