@@ -1,0 +1,90 @@
+// The sysop runs "ZEZERAD config" at a real terminal: a wrong directory, the
+// right one, the fresh install; then setup again to uninstall and quit.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tmux_pane.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class SetupEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* binary = std::getenv("ZEZERAD_BINARY");
+    if (binary == nullptr || !fs::exists(binary)) GTEST_SKIP() << "ZEZERAD_BINARY is not built";
+    char* real = ::realpath(binary, nullptr);
+    ASSERT_NE(real, nullptr);
+    binary_ = real;
+    ::free(real);
+    char pattern[] = "/tmp/zz_e2e_setup_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_directory(dir_ + "/kesh");
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::string binary_;
+  std::string dir_;
+};
+
+TEST_F(SetupEndToEnd, InstallThenUninstall) {
+  const std::string kesh = dir_ + "/kesh";
+  const std::string list = kesh + "/3rdparty.dat";
+  const std::string others = "Dragon Lair\r\n/doors/lair/LAIR * /opt/kesh/\r\n`0The Lair\r\n";
+  std::ofstream(list, std::ios::binary) << others;
+
+  TmuxPane pane(dir_);
+  ASSERT_TRUE(pane.Start(TmuxPane::Quote(binary_) + " config"));
+  ASSERT_TRUE(pane.WaitFor("Please enter your KESH path (/opt/kesh/):")) << pane.Screen();
+  pane.Type(dir_ + "/nowhere");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("Path is...INVALID")) << pane.Screen();
+  pane.Type(kesh);
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("Path is...VERIFIED!")) << pane.Screen();
+  ASSERT_TRUE(pane.WaitFor("<MORE>")) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("Installed!"), std::string::npos);
+  pane.Keys("Space");
+  EXPECT_EQ(pane.WaitForExit(), 0) << pane.Screen();
+
+  const std::string entry = fs::path(binary_).parent_path().string() + "/ZEZERAD * " + kesh +
+                            "/\r\n`%The `4Gloamhaven `%Zez Erad\r\n";
+  EXPECT_EQ(ReadFile(list), others + entry);
+
+  // Setup again: the entry is there, so the menu comes; U, a key, then Q.
+  ASSERT_TRUE(pane.Start(TmuxPane::Quote(binary_) + " CONFIG"));
+  ASSERT_TRUE(pane.WaitFor("Please enter your KESH path")) << pane.Screen();
+  pane.Type(kesh + "/");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("(U)ninstall Zez Erad")) << pane.Screen();
+  EXPECT_EQ(ReadFile(list), others + entry) << "the menu alone changes nothing";
+  pane.Type("U");
+  ASSERT_TRUE(pane.WaitFor("Uninstalled!")) << pane.Screen();
+  EXPECT_EQ(ReadFile(list), others);
+  pane.Keys("Space");
+  ASSERT_TRUE(pane.WaitFor("(Q)uit CONFIG")) << pane.Screen();
+  pane.Type("Q");
+  EXPECT_EQ(pane.WaitForExit(), 0) << pane.Screen();
+  EXPECT_EQ(ReadFile(list), others);
+  EXPECT_FALSE(fs::exists(list + ".new"));
+}
+
+}  // namespace
