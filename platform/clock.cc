@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/signals.h"
+#include "platform/terminal_view.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ std::int64_t MonotonicMs() {
 }
 
 void UseTestClock(TimeOfDay time, CalendarDate date) {
+  DisableTerminalView();  // a test: the terminal is never taken over
   gTestClock = true;
   gTestMsOfDay = ((static_cast<std::int64_t>(time.hour) * 60 + time.minute) * 60 + time.second) * 1000 +
                  time.hundredths * 10;

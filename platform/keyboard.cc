@@ -161,6 +161,7 @@ int KeyboardFd() {
 }
 
 void PushTestKeys(std::string_view keys) {
+  DisableTerminalView();  // scripted keys are a test: no terminal is ever used
   for (char c : keys) gScripted.push_back(static_cast<std::uint8_t>(c));
 }
 

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+// The program under tmux, on a real terminal of 80 by 25, read back from the
+// pane after it ended.
+class TmuxRun {
+ public:
+  explicit TmuxRun(const std::string& arguments) {
+    socket_ = "zzbanner" + std::to_string(::getpid());
+    const char* binary = std::getenv("ZEZERAD_BINARY");
+    binary_ = binary ? binary : "";
+    const std::string inner =
+        "unset ZEZERAD_NO_TERMINAL; \"" + binary_ + "\"" + arguments + "; echo EXIT=$?; sleep 30";
+    start_ = std::chrono::steady_clock::now();
+    Run("tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 '" + inner + "' 2>&1");
+  }
+  ~TmuxRun() { Run("tmux -L " + socket_ + " kill-server 2>/dev/null"); }
+
+  // Waits for the program's end (at most 20 seconds); the pane's lines.
+  std::vector<std::string> WaitForExit() {
+    for (int i = 0; i < 200; ++i) {
+      std::string pane = Run("tmux -L " + socket_ + " capture-pane -p 2>/dev/null");
+      if (pane.find("EXIT=") != std::string::npos) {
+        elapsed_ = std::chrono::steady_clock::now() - start_;
+        return SplitLines(pane);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+  std::chrono::steady_clock::duration elapsed_{};
+
+ private:
+  std::string socket_, binary_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+TEST(Banner, ThreeLinesStayAfterTheEndAndExitCodeIsZero) {
+  const char* binary = std::getenv("ZEZERAD_BINARY");
+  ASSERT_NE(binary, nullptr) << "ZEZERAD_BINARY is not set";
+  ASSERT_EQ(::access(binary, X_OK), 0) << binary;
+  TmuxRun run("");
+  std::vector<std::string> lines = run.WaitForExit();
+  ASSERT_GE(lines.size(), 5u) << "the program did not end";
+  EXPECT_EQ(lines[0], "The Gloamhaven Zez Erad!");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "You must run this with the CONFIG parameter to configure.");
+  EXPECT_EQ(lines[3], "Otherwise just run it through KESH.");
+  EXPECT_EQ(lines[4], "EXIT=0");
+  // The banner waits its second (a lower bound only: machines may be slow).
+  EXPECT_GE(run.elapsed_, std::chrono::milliseconds(1000));
+}
+
+}  // namespace
