@@ -1,0 +1,61 @@
+// The node control file and the door's command-line switches on arbitrary
+// bytes: the part before the first NUL is the command line (blank-separated
+// parameters after the node and KESH's directory), the rest the control file.
+// What the reader accepts must leave the session in a state the door can run.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doorconfig/control_file.h"
+#include "door/session.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+int gHookCalls = 0;
+void CountExtraKeyword() {
+  ++gHookCalls;
+  if (Door.ExtraKeyword.empty()) std::abort();  // only a line with a word reaches the hook
+}
+
+bool ValidBbsType(std::uint8_t t) { return t <= 15 && t != 2; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzResetDoor();
+  FuzzClearDir();
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  std::size_t cut = in.find('\0');
+  std::string_view commandLine = in.substr(0, cut);
+  std::string_view file = cut == std::string_view::npos ? std::string_view() : in.substr(cut + 1);
+
+  // The program's parameters as main would hand them over.
+  std::vector<std::string> params = {"ZEZERAD", "1", FuzzDir()};
+  std::size_t start = 0;
+  while (start < commandLine.size() && params.size() < 32) {
+    std::size_t end = commandLine.find(' ', start);
+    if (end == std::string_view::npos) end = commandLine.size();
+    if (end > start) params.emplace_back(commandLine.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<char*> argv;
+  for (auto& p : params) argv.push_back(p.data());
+  argv.push_back(nullptr);
+  SetDoorArguments(static_cast<int>(params.size()), argv.data());
+
+  const std::string path = FuzzDir() + "node1.dat";
+  FuzzWriteFile(path, file);
+  gHookCalls = 0;
+  Door.ExtraKeywordHook = CountExtraKeyword;
+  if (FuzzRunStopping([&] { ReadControlFile(path); })) return 0;
+
+  if (!ValidBbsType(Door.BbsType)) std::abort();
+  if (Door.StatusLine > 1) std::abort();
+  const std::string_view drop = Door.DropFilePath.view();
+  if (!drop.empty() && drop.back() != '/') std::abort();
+  return 0;
+}
