@@ -1,0 +1,175 @@
+// The door's start-up, its exit handler, and the opening and closing of the
+// caller's line.
+#include "door/start.h"
+
+#include <string>
+
+#include "door/colour.h"
+#include "door/environment.h"
+#include "door/local_ansi.h"
+#include "door/output.h"
+#include "door/session.h"
+#include "door/status_line.h"
+#include "doorconfig/control_file.h"
+#include "doorconfig/drop_file.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/counted_string.h"
+#include "platform/program_stop.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "serial/transport.h"
+
+namespace {
+
+// The control file's path as DoorStart was given it.
+String255 gControlFilePath;
+
+constexpr int kPortFailureWaitMs = 3000;
+
+enum class LineDriver { Internal, Fossil, Digi, Socket, Handle };
+
+// The local screen cleared whole, then the window above the status line.
+void ClearLocalScreen() {
+  ConsoleWindow(1, 1, TextScreen::kColumns, TextScreen::kRows);
+  ConsoleClearWindow();
+  ConsoleWindow(1, 1, TextScreen::kColumns, Door.ScreenRows - 1);
+}
+
+// What the control file set for the line, handed to the transport before a
+// driver is chosen: the devices of COM1-COM4, XFOSSIL, UTF-8.
+void HandSettingsToTransport() {
+  for (int port = 1; port <= 4; ++port)
+    SerialSetPortDevice(port, Door.PortDevice[static_cast<std::size_t>(port - 1)].view());
+  SerialSetExternalFossil(Door.ExternalFossil != 0);
+  SerialSetUtf8(Door.CallerUtf8 != 0);
+}
+
+// Selects the driver the settings name; the FOSSIL and DigiBoard drivers give
+// their identification text.
+LineDriver SelectDriver(String255& driverText) {
+  if (Door.UseFossil) {
+    driverText = SerialUseFossil();
+    return LineDriver::Fossil;
+  }
+  if (Door.UseDigi) {
+    driverText = SerialUseDigi();
+    return LineDriver::Digi;
+  }
+  // A DOOR32.SYS hands over the line already open.
+  if (Door.CommType == 2 && Door.CommHandle >= 0) {
+    SerialUseSocket(Door.CommHandle);
+    return LineDriver::Socket;
+  }
+  if (Door.CommType == 1 && Door.CommHandle >= 0) {
+    SerialUseHandle(Door.CommHandle);
+    return LineDriver::Handle;
+  }
+  SerialUseInternal();
+  return LineDriver::Internal;
+}
+
+[[noreturn]] void PortFailed(LineDriver driver) {
+  ConsoleWriteLine();
+  if (driver == LineDriver::Fossil) {
+    ConsoleWriteLine("Fossil was not initialized properly! You should change to INTERNAL");
+    ConsoleWriteLine("communications routines.");
+  } else if (driver == LineDriver::Digi) {
+    ConsoleWriteLine("DigiDriver was not initialized properly!");
+  }
+  Delay(kPortFailureWaitMs);
+  StopProgram(0);
+}
+
+}  // namespace
+
+void DoorStart(std::string_view controlFilePath) {
+  gControlFilePath = controlFilePath;                                  // 1
+  LocalAnsiReset();                                                    // 2
+  Door.SavedVideoMode = ConsoleVideoMode();                            // 3
+  Door.InjectedInput.Clear();                                          // 4
+  Door.UseDigi = 0;
+  Door.UseFossil = 0;
+  Door.LocalAnsi = 0;
+  Door.MorePrompt = 0;
+  Door.ScreenRows = 25;
+  Door.WaitCounter = 0;
+  Door.HelpLineShown = 0;
+  Door.ChatActive = 0;
+  ClearLocalScreen();                                                  // 5
+  Door.NodeNumber = 1;                                                 // 6
+  Door.StatusFore = 7;
+  Door.StatusBack = 1;
+  Door.RipSwitch = 0;
+  Door.ComPort = 0;
+  Door.StuffedKey = 0;
+  Door.PortOpened = 0;
+  Door.CarrierDropped = 0;
+  Door.TimeExpired = 0;
+  Door.PreviousExitHandler = InstalledExitHandler();                   // 7
+  InstallExitHandler(DoorExitHandler);
+  Door.StatusRedraw = 1;                                               // 8
+  InstallStatusLineHooks();
+  SerialGetPortTable(Door.PortBase.data(), Door.PortIrq.data());       // 9
+  ReadControlFile(gControlFilePath.view());                            // 10
+  HandSettingsToTransport();
+  Door.ScreenRows = 25;                                                // 11
+  ClearLocalScreen();
+  SetLocalFore(7);                                                     // 12
+  SetLocalBack(0);
+  Door.InitialFore = 7;
+  Door.InitialBack = 0;
+  TimeOfDay now = GetTimeOfDay();                                      // 13
+  Door.StartHour = static_cast<std::uint16_t>(now.hour);
+  Door.StartMinute = static_cast<std::uint16_t>(now.minute);
+  Door.StartSecond = static_cast<std::uint16_t>(now.second);
+  ReadDropFile();                                                      // 14
+  SerialSetPortTable(Door.PortBase.data(), Door.PortIrq.data());       // 15
+  String255 driverText;
+  if (!Door.LocalMode) {                                               // 16
+    LineDriver driver = SelectDriver(driverText);
+    OpenDoorPort();
+    if (!SerialOpenResult()) PortFailed(driver);
+  }
+  if (Door.RipSwitch == 4 && Door.LocalMode) Door.GraphicsMode = GraphicsRip;  // 17
+  if (Door.GraphicsMode != GraphicsRip && DetectRip()) Door.GraphicsMode = GraphicsRip;  // 18
+  DesqviewAwareOn();                                                   // 19
+  Door.RemoteFore = Door.InitialFore;                                  // 20
+  Door.RemoteBack = Door.InitialBack;
+  if (Door.GraphicsMode == GraphicsAnsi) {                             // 21
+    DoorSetForeground(Door.StatusFore);
+    DoorSetBackground(Door.StatusBack);
+  }
+  Door.LineCounter = 1;                                                // 22
+  Door.EnforceTimeLimit = 1;
+  Door.SysopTimeAdjust = 0;
+  Door.ReplayText.Clear();
+  Door.PendingKeys.Clear();
+  Door.ExpireBelow = 1;
+  Door.TimeoutText.Clear();
+  Door.FirstName = UpperCase(Door.FirstName.view());                   // 23
+  Door.LastName = UpperCase(Door.LastName.view());
+  DoorTextOpen();                                                      // 24
+  if (!Door.NetworkSlice && Door.Multitasker == 5) Door.Multitasker = 6;  // 25
+  ReportEnvironment(driverText.view());                                // 26
+}
+
+void OpenDoorPort() {
+  SerialOpen(Door.ComPort);
+  // The speed is set also when the open failed.
+  SerialSetSpeed(Door.LockedBaud != 0 ? Door.LockedBaud : Door.CallerBaud);
+  Door.PortOpened = 1;
+}
+
+void CloseDoorPort() {
+  if (Door.PortOpened) SerialDrain();
+  if (!SerialExternalFossil()) SerialClose(Door.ComPort);
+  Door.PortOpened = 0;
+}
+
+void DoorExitHandler() {
+  if (!Door.LocalMode) CloseDoorPort();
+  if (ConsoleVideoMode() != Door.SavedVideoMode) ConsoleSetVideoMode(Door.SavedVideoMode);
+  CursorShow();
+  InstallExitHandler(Door.PreviousExitHandler);
+}

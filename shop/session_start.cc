@@ -1,0 +1,61 @@
+// A shop session for one caller on one node, and the module's exit handler,
+// which writes the player's record back however the program ends.
+#include <string>
+
+#include "door/error_log.h"
+#include "door/session.h"
+#include "door/start.h"
+#include "hostfiles/data_lock.h"
+#include "hostfiles/node_info.h"
+#include "hostfiles/player_record.h"
+#include "platform/program_stop.h"
+#include "platform/text.h"
+#include "shop/coded_text.h"
+#include "shop/module_main.h"
+#include "shop/module_state.h"
+
+namespace {
+
+// KESH's directory is used as given: the names are appended to it directly,
+// so it is expected to end in "/".
+std::string HostFile(std::string_view name) { return Module.HostDir.str() + std::string(name); }
+
+std::string PlayerFile() { return HostFile("player.dat"); }
+
+}  // namespace
+
+void SessionStart(const char* nodeArgument, const char* hostDirArgument) {
+  Module.HostDir = hostDirArgument;                                            // 1
+  Module.NodeText = nodeArgument;
+  DoorStart(HostFile("node" + Module.NodeText.str() + ".dat"));                // 2
+  ReadNodeInfo(HostFile("info." + Module.NodeText.str()), Module.Info);       // 3
+  Door.NodeNumber = static_cast<std::uint8_t>(ConvertNumber(Module.NodeText.view()));  // 4
+  Door.StatusFore = 14;                                                        // 5
+  Door.StatusBack = 1;
+  Door.TimeoutText = "**** TIMEOUT ****";                                      // 6
+  Door.DoorTitle = "The Zez Erad";                                             // 7
+  Door.FirstName = StripColourCodes(Module.Info.lines[5].view());              // 8
+  Door.LocalAnsi = 1;                                                          // 9
+  Module.SavedHandler = InstalledExitHandler();                                // 10
+  InstallExitHandler(ModuleExitHandler);
+  Module.RecordNumber = static_cast<std::int16_t>(ConvertNumber(Module.Info.lines[0].view()));  // 11
+  LockDataFile(PlayerFile(), true);                                            // 12
+  ReadPlayerRecord(PlayerFile(), Module.RecordNumber, Module.CurrentPlayer);  // 13
+  Module.PlayerRead = true;
+  ShopVisit();                                                                 // 14
+}
+
+void ModuleExitHandler() {
+  // The door's handler goes back in first: a stop made from here on (the
+  // missing player file reported again, a fault while writing) carries on
+  // with it, so the line is released and the screen restored in every case.
+  InstallExitHandler(Module.SavedHandler);
+  // The start-up lock is still in place: this finds it, waits it out as
+  // stale and takes it anew.
+  LockDataFile(PlayerFile(), true);
+  // A record that was never read is never written.
+  if (Module.PlayerRead) WritePlayerRecord(PlayerFile(), Module.RecordNumber, Module.CurrentPlayer);
+  UnlockDataFile(PlayerFile());
+  WriteErrorLog();
+  // Returning hands on to the door's handler, now the installed one.
+}

@@ -1,0 +1,236 @@
+// make_sample_kesh: writes a small KESH directory to try the shop in, away
+// from a live game: a player.dat of a few players, the node information file
+// of the visiting player and the node control file, for a local logon or for
+// a caller on a serial device or the BBS's line with a DOOR.SYS.
+//
+//   make_sample_kesh [options] [DIR]
+//
+// Existing files are never overwritten without --force.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hostfiles/player_record.h"
+#include "platform/text.h"
+#include "platform/text_file.h"
+
+namespace {
+
+struct SamplePlayer {
+  const char* name;  // as KESH shows it, with colour codes
+  const char* callerName;  // the same for the BBS's drop file, plain
+  std::uint8_t sex;  // 5 is female
+  std::int32_t gold;
+  std::int16_t strength;
+  std::int16_t weapon;
+  const char* weaponName;
+};
+
+// Unarmed with gold for the cheaper animals; armed, to try a sale; poor; rich.
+const SamplePlayer kPlayers[] = {
+    {"`%Brannoc", "Brannoc Dale", 0, 5000, 20, 0, "Foul Language"},
+    {"`%Ysolde `5the Quick", "Ysolde Quick", 5, 800, 35, 4, "Doberman"},
+    {"`%Tamsin", "Tamsin Reed", 5, 150, 12, 0, "Foul Language"},
+    {"`%Marrek `4Goldhand", "Marrek Goldhand", 0, 2000000, 60, 0, "Foul Language"},
+};
+constexpr int kPlayerCount = static_cast<int>(sizeof kPlayers / sizeof kPlayers[0]);
+
+struct Options {
+  std::string dir = "kesh-sample";
+  int node = 1;
+  int player = 0;
+  bool remote = false;
+  std::string dropDir;   // where DOOR.SYS goes and where the door looks for it
+  std::string device;    // DEVICE1: the device COM1 uses
+  bool fossil = false;   // the BBS's line on standard input and output
+  int minutes = 60;
+  bool force = false;
+};
+
+void Usage(FILE* to) {
+  std::fprintf(to,
+               "usage: make_sample_kesh [options] [DIR]\n"
+               "Writes a sample KESH directory DIR (default kesh-sample) to try the shop in:\n"
+               "player.dat with %d players, info.N and nodeN.dat.\n"
+               "\n"
+               "  -n, --node N        node number (default 1)\n"
+               "  -p, --player K      record of the visiting player, 0-%d (default 0)\n"
+               "  -r, --remote DIR    a remote caller: nodeN.dat reads a DOOR.SYS from DIR,\n"
+               "                      which is written there naming the player on COM1\n"
+               "  -D, --device PATH   with --remote: COM1 is this device (DEVICE1),\n"
+               "                      e.g. /dev/ttyUSB0 or a pseudo-terminal\n"
+               "  -f, --fossil        with --remote: the caller is on the line the BBS\n"
+               "                      hands the door on standard input and output\n"
+               "  -t, --minutes M     with --remote: minutes left in DOOR.SYS (default 60)\n"
+               "      --force         overwrite files that exist\n"
+               "  -h, --help          this text\n"
+               "\n"
+               "Then run:  ZEZERAD N DIR/   (from the directory where ERROR.LOG may go)\n",
+               kPlayerCount, kPlayerCount - 1);
+}
+
+[[noreturn]] void Fail(const std::string& text) {
+  std::fprintf(stderr, "make_sample_kesh: %s\n", text.c_str());
+  std::exit(1);
+}
+
+bool ParseInt(const char* text, int low, int high, int& out) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < low || v > high) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  bool dirGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) Fail(a + " needs " + what);
+      return argv[++i];
+    };
+    if (a == "-h" || a == "--help") {
+      Usage(stdout);
+      std::exit(0);
+    } else if (a == "-n" || a == "--node") {
+      if (!ParseInt(value("a node number"), 1, 255, o.node)) Fail("the node number must be 1 to 255");
+    } else if (a == "-p" || a == "--player") {
+      if (!ParseInt(value("a record number"), 0, kPlayerCount - 1, o.player))
+        Fail("the player must be 0 to " + NumberText(kPlayerCount - 1));
+    } else if (a == "-r" || a == "--remote") {
+      o.remote = true;
+      o.dropDir = value("a directory");
+    } else if (a == "-D" || a == "--device") {
+      o.device = value("a device path");
+    } else if (a == "-f" || a == "--fossil") {
+      o.fossil = true;
+    } else if (a == "-t" || a == "--minutes") {
+      if (!ParseInt(value("a number of minutes"), 0, 32767, o.minutes)) Fail("minutes must be 0 to 32767");
+    } else if (a == "--force") {
+      o.force = true;
+    } else if (!a.empty() && a[0] == '-') {
+      Usage(stderr);
+      Fail("unknown option " + a);
+    } else if (!dirGiven) {
+      o.dir = a;
+      dirGiven = true;
+    } else {
+      Fail("only one directory may be given");
+    }
+  }
+  if (!o.remote && (!o.device.empty() || o.fossil)) Fail("--device and --fossil need --remote");
+  if (!o.device.empty() && o.fossil) Fail("--device and --fossil exclude each other");
+  if (o.dir.empty()) Fail("the directory must not be empty");
+  return o;
+}
+
+std::string WithSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+void MakeDirectory(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+    Fail("cannot create " + dir + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Fail(dir + " is not a directory");
+}
+
+void WriteFile(const Options& o, const std::string& path, const std::string& contents) {
+  if (!o.force && PathExists(path)) Fail(path + " exists; not overwritten (use --force)");
+  if (ReplaceFileContents(path, contents) != 0) Fail("cannot write " + path + ": " + std::strerror(errno));
+  std::printf("wrote %s\n", path.c_str());
+}
+
+std::string CrLfLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+std::string PlayerFile() {
+  std::string bytes;
+  for (const SamplePlayer& p : kPlayers) {
+    PlayerRecord r;
+    r.bytes[162] = p.sex;
+    SetGold(r, p.gold);
+    SetStrength(r, p.strength);
+    SetWeaponNumber(r, p.weapon);
+    SetWeaponName(r, p.weaponName);
+    bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+  }
+  return bytes;
+}
+
+std::string NodeInfoFile(const Options& o) {
+  std::vector<std::string> lines(14);
+  lines[0] = NumberText(o.player);
+  lines[5] = kPlayers[o.player].name;
+  return CrLfLines(lines);
+}
+
+std::string ControlFile(const Options& o) {
+  std::vector<std::string> lines = {
+      "; Node " + NumberText(o.node) + " of the sample KESH directory",
+      "SYSOPFIRST Sample",
+      "SYSOPLAST Sysop",
+      "BBSNAME The Sample Board",
+      "STATUS ON",
+  };
+  if (!o.remote) {
+    lines.push_back("BBSTYPE LOCAL");
+  } else {
+    lines.push_back("BBSTYPE DOORSYS");
+    std::string drop = o.dropDir;
+    if (!drop.empty() && drop.back() == '/') drop.pop_back();  // BBSDROP adds the "/"
+    lines.push_back("BBSDROP " + drop);
+    if (o.fossil) lines.push_back("FOSSIL");
+    if (!o.device.empty()) lines.push_back("DEVICE1 " + o.device);
+  }
+  return CrLfLines(lines);
+}
+
+std::string DoorSysFile(const Options& o) {
+  std::vector<std::string> lines(20);
+  lines[0] = "COM1:";
+  lines[1] = "38400";
+  lines[2] = "8";
+  lines[3] = NumberText(o.node);
+  lines[4] = "38400";
+  lines[5] = "Y";
+  lines[6] = "Y";
+  lines[7] = "Y";
+  lines[8] = "Y";
+  lines[9] = kPlayers[o.player].callerName;
+  lines[10] = "Sample Town";
+  lines[14] = "30";
+  lines[18] = NumberText(o.minutes);
+  lines[19] = "GR";
+  return CrLfLines(lines);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = ParseOptions(argc, argv);
+  std::string dir = WithSlash(o.dir);
+  MakeDirectory(o.dir);
+  std::string node = NumberText(o.node);
+  WriteFile(o, dir + "player.dat", PlayerFile());
+  WriteFile(o, dir + "info." + node, NodeInfoFile(o));
+  WriteFile(o, dir + "node" + node + ".dat", ControlFile(o));
+  if (o.remote) {
+    MakeDirectory(o.dropDir);
+    WriteFile(o, WithSlash(o.dropDir) + "DOOR.SYS", DoorSysFile(o));
+  }
+  std::printf("Start the shop with:  ZEZERAD %s %s\n", node.c_str(), dir.c_str());
+  return 0;
+}
