@@ -1,0 +1,58 @@
+// chain.txt (WWIV): the caller, security, ANSI and remote flags, the seconds
+// left, speed, port, the board's name and its sysop.
+#include <cstdint>
+#include <string>
+
+#include "door/session.h"
+#include "doorconfig/drop_file.h"
+#include "doorconfig/drop_readers.h"
+#include "doorconfig/reader_rules.h"
+
+namespace {
+
+// The seconds left, written as a decimal number that may carry a fraction
+// ('3600', ' 3600.000000'): the whole seconds before the point, as minutes.
+// Computed in 32 bits, so that a day or more of seconds does not wrap; an
+// allowance below zero is none.
+std::int16_t MinutesOfSecondsLine(std::string_view line) {
+  line = WithoutLeadingBlanks(line);
+  std::size_t point = line.find('.');
+  if (point != std::string_view::npos) line = line.substr(0, point);
+  std::int32_t seconds = DropNumber<std::int32_t>(line);
+  if (seconds < 0) seconds = 0;
+  std::int32_t minutes = seconds / 60;
+  return static_cast<std::int16_t>(minutes > 32767 ? 32767 : minutes);
+}
+
+}  // namespace
+
+void ReadChainTxt() {
+  std::string path = DropFileLocation("chain.txt");
+  DropMessage("Opening file \"Chain.txt\"");
+  TextLines text;
+  if (!OpenTextChecked(path, LineEnds::CarriageReturn, text)) DoorFatalError("Error in opening \"Chain.txt\"");
+
+  SkipDropLines(text, 1);
+  StoreCallerName(SplitName(DropLine(text)));  // line 2
+  SkipDropLines(text, 8);
+  Door.SecurityLevel = DropNumber<std::uint16_t>(DropLine(text));  // line 11
+  SkipDropLines(text, 2);
+  if (DropLine(text) == "0") {  // line 14
+    Door.GraphicsMode = GraphicsPlain;
+    Door.CallerAnsi = 0;
+  } else {
+    Door.GraphicsMode = GraphicsAnsi;
+    Door.CallerAnsi = 1;
+  }
+  Door.LocalMode = DropLine(text) == "0" ? 1 : 0;           // line 15
+  Door.MinutesAllowed = MinutesOfSecondsLine(DropLine(text));  // line 16
+  SkipDropLines(text, 3);
+  Door.CallerBaud = DropNumber<std::int32_t>(DropLine(text));  // line 20
+  Door.ComPort = DropNumber<std::uint8_t>(DropLine(text));     // line 21
+  Door.BbsName = DropLine(text);                               // line 22
+  Door.SysopFirstName.Clear();
+  Door.SysopLastName.Clear();
+  SplitNames sysop = SplitName(DropLine(text));  // line 23
+  Door.SysopFirstName = sysop.first;
+  Door.SysopLastName = sysop.last;
+}

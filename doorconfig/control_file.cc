@@ -1,0 +1,268 @@
+#include "doorconfig/control_file.h"
+
+#include <cstdint>
+#include <string>
+
+#include "door/session.h"
+#include "doorconfig/reader_rules.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_lookup.h"
+#include "platform/program_stop.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr std::size_t kWordMax = 80;
+
+// One line of the control file taken apart: the keyword and the value upper
+// case, the rest of the line after the keyword as written.
+struct ControlLine {
+  std::string keyword;
+  std::string value;
+  std::string third;  // the word after the value (PORTn's interrupt line)
+  std::string rest;   // after the keyword, leading blanks removed, full length
+};
+
+// The next blank-separated word from pos on; pos moves past it.
+std::string_view NextWord(std::string_view line, std::size_t& pos) {
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  std::size_t start = pos;
+  while (pos < line.size() && line[pos] != ' ') ++pos;
+  return line.substr(start, pos - start);
+}
+
+std::string Cut(std::string_view text) { return std::string(text.substr(0, kWordMax)); }
+
+ControlLine SplitControlLine(std::string_view line) {
+  ControlLine out;
+  std::size_t pos = 0;
+  out.keyword = UpperCase(Cut(NextWord(line, pos)));
+  out.rest = std::string(WithoutLeadingBlanks(line.substr(pos)));
+  out.value = UpperCase(Cut(NextWord(line, pos)));
+  out.third = UpperCase(Cut(NextWord(line, pos)));
+  return out;
+}
+
+bool IsComment(std::string_view line) {
+  return (!line.empty() && line[0] == ';') || (line.size() > 1 && line[1] == ';');
+}
+
+[[noreturn]] void InvalidParameter() {
+  ReportConfigError("Invalid parameter");
+  StopProgram(0);
+}
+
+struct BbsTypeName {
+  std::string_view name;
+  std::uint8_t type;
+};
+constexpr BbsTypeName kBbsTypes[] = {
+    {"LOCAL", BbsLocal},   {"QUICK", BbsQuick},         {"PCB12", BbsPcb12},   {"WWIV", BbsWwiv},
+    {"PCB15", BbsPcb15},   {"RBBS", BbsRbbs},           {"PHOENIX", BbsPhoenix}, {"DORINFO1", BbsDorinfo1},
+    {"PCB14", BbsPcb14},   {"DOORSYS", BbsDoorSys},     {"SPITFIRE", BbsSpitfire}, {"2AM", Bbs2am},
+    {"TRIBBS", BbsTribbs}, {"DOOR32", BbsDoor32},
+};
+
+void SetBbsType(std::string_view value) {
+  for (const BbsTypeName& t : kBbsTypes) {
+    if (t.name == value) {
+      Door.BbsType = t.type;
+      return;
+    }
+  }
+  InvalidParameter();
+}
+
+// PORTn: the base address in hexadecimal without its "$", then the interrupt
+// line in decimal.
+void SetPort(int index, const ControlLine& line) {
+  auto i = static_cast<std::size_t>(index);
+  Door.PortBase[i] = static_cast<std::uint16_t>(ConvertNumber("$" + line.value));
+  Door.PortIrq[i] = static_cast<std::uint8_t>(ConvertNumber(line.third));
+}
+
+// The keyword's number n of "PORTn" or "DEVICEn" (1-4), else 0.
+int NumberedKeyword(std::string_view keyword, std::string_view stem) {
+  if (keyword.size() != stem.size() + 1 || keyword.substr(0, stem.size()) != stem) return 0;
+  char digit = keyword.back();
+  return digit >= '1' && digit <= '4' ? digit - '0' : 0;
+}
+
+void HandToHook(const ControlLine& line) {
+  Door.ExtraKeyword = line.keyword;
+  Door.ExtraValue = line.value;
+  Door.ExtraRest = Cut(line.rest);
+  if (Door.ExtraKeywordHook != nullptr) Door.ExtraKeywordHook();
+}
+
+void ApplyLine(const ControlLine& line) {
+  const std::string& k = line.keyword;
+  const std::string& v = line.value;
+  if (k == "SYSOPFIRST") {
+    Door.SysopFirstName = Cut(line.rest);
+  } else if (k == "SYSOPLAST") {
+    Door.SysopLastName = Cut(line.rest);
+  } else if (k == "BBSNAME") {
+    Door.BbsName = Cut(line.rest);
+  } else if (k == "BBSTYPE") {
+    SetBbsType(v);
+  } else if (k == "STATUS") {
+    if (v == "ON") {
+      Door.StatusLine = 1;
+    } else if (v == "OFF") {
+      Door.StatusLine = 0;
+    } else {
+      InvalidParameter();
+    }
+  } else if (k == "DIGI") {
+    Door.UseDigi = 1;
+  } else if (k == "FOSSIL") {
+    Door.UseFossil = 1;
+  } else if (k == "XFOSSIL") {
+    Door.UseFossil = 1;
+    Door.ExternalFossil = 1;
+  } else if (k == "LOCKBAUD") {
+    Door.LockedBaud = ConvertNumber(v);
+  } else if (int port = NumberedKeyword(k, "PORT"); port != 0) {
+    SetPort(port - 1, line);
+  } else if (int device = NumberedKeyword(k, "DEVICE"); device != 0) {
+    // A device path keeps its case and its length.
+    Door.PortDevice[static_cast<std::size_t>(device - 1)] = line.rest;
+  } else if (k == "STATFORE") {
+    Door.StatusFore = static_cast<std::uint8_t>(ConvertNumber(v));
+  } else if (k == "STATBACK") {
+    Door.StatusBack = static_cast<std::uint8_t>(ConvertNumber(v));
+  } else if (k == "MAXTIME") {
+    Door.MaxTime = static_cast<std::uint16_t>(ConvertNumber(v));
+  } else if (k == "COLOR") {
+    Door.LocalColour = 1;
+  } else if (k == "MONO") {
+    Door.LocalColour = 0;
+  } else if (k == "COLOR1") {
+    Door.OneMeansAnsi = 1;
+  } else if (k == "COMPORT") {
+    Door.ComPort = static_cast<std::uint8_t>(ConvertNumber(v));
+  } else if (k == "PAUSECODE") {
+    Door.PauseCode = Cut(line.rest);
+  } else if (k == "BBSDROP") {
+    // The directory as written, with a separator always added.
+    Door.DropFilePath = line.rest + "/";
+  } else if (k == "UTF8") {
+    Door.CallerUtf8 = 1;
+  } else {
+    HandToHook(line);
+  }
+}
+
+void StoreDefaults() {
+  Door.MaxTime = 999;
+  Door.LocalColour = 1;
+  Door.SysopFirstName = "ODRIC";
+  Door.SysopLastName = "TARVEN";
+  Door.BbsName = "The Copper Kettle BBS";
+  Door.PauseCode = "@PAUSE@";
+  Door.BbsType = BbsLocal;
+  Door.StatusLine = 1;
+  Door.OneMeansAnsi = 0;
+  Door.NetworkSlice = 0;
+  Door.LocalScreenOff = 0;
+  Door.UseFossil = 0;
+  Door.UseDigi = 0;
+  Door.LockedBaud = 0;
+}
+
+// A parameter that starts with "/" may be a path rather than a switch: the
+// program's own parameters include directories, which on this system start
+// with "/" as well. It is a path when it names something that exists, or
+// when a further "/" follows in a parameter that is not /P (whose value is a
+// directory itself).
+bool IsPathParameter(std::string_view parameter) {
+  if (PathExists(std::string(parameter))) return true;
+  char letter = UpperCaseChar(parameter[1]);
+  return letter != 'P' && parameter.find('/', 1) != std::string_view::npos;
+}
+
+void ApplySwitch(std::string_view parameter) {
+  std::string upper = UpperCase(parameter);
+  std::string value = upper.substr(2);
+  switch (upper[1]) {
+    case 'B': Door.LockedBaud = ConvertNumber(value); break;
+    case 'C': Door.ComPort = static_cast<std::uint8_t>(ConvertNumber(value)); break;
+    case 'F':
+    case 'H': Door.CmdLineDropMode = 2; break;
+    case 'L': Door.CmdLineDropMode = 0; break;
+    case 'M': Door.ControlFileSuffix = value.substr(0, 2); break;
+    case 'N': Door.NodeNumber = static_cast<std::uint8_t>(ConvertNumber(value)); break;
+    case 'P': {
+      // The directory as written, with a separator unless it has one.
+      std::string dir(parameter.substr(2));
+      if (dir.empty() || dir.back() != '/') dir += '/';
+      Door.DropFilePath = dir;
+      break;
+    }
+    case 'R': Door.RipSwitch = 4; break;
+    case 'U': Door.CallerUtf8 = 1; break;
+    case 'V': Door.LocalScreenOff = 1; break;
+    case 'W': Door.NetworkSlice = 1; break;
+    default: break;  // not the door's switch
+  }
+}
+
+// Opens the control file; false when neither it nor kestra.ctl opens.
+bool OpenControlFile(const std::string& path, TextLines& text) {
+  if (OpenTextChecked(LookupPath(path), LineEnds::AnyBreak, text)) return true;
+  return OpenTextChecked(LookupFile("", "kestra.ctl"), LineEnds::AnyBreak, text);
+}
+
+}  // namespace
+
+void ReportConfigError(std::string_view text) {
+  ConsoleWrite("\a\a");
+  ConsoleWriteLine("ERROR: " + std::string(text));
+  ConsoleWrite("\a\a");
+  Delay(2000);
+}
+
+void ParseDoorSwitches() {
+  Door.CmdLineDropMode = 1;
+  Door.DropFilePath.Clear();
+  Door.ControlFileSuffix.Clear();
+  for (int i = 1; i <= DoorArgumentCount(); ++i) {
+    std::string_view parameter = DoorArgument(i);
+    if (parameter.size() < 2 || parameter[0] != '/' || IsPathParameter(parameter)) continue;
+    ApplySwitch(parameter);
+  }
+}
+
+std::string ControlFilePathWithSuffix(std::string_view path, std::string_view suffix) {
+  if (suffix.empty()) return std::string(path);
+  std::size_t slash = path.rfind('/');
+  std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  std::size_t dot = path.rfind('.');
+  std::size_t extStart = (dot == std::string_view::npos || dot < nameStart) ? path.size() : dot;
+  return std::string(path.substr(0, extStart)) + std::string(suffix) + std::string(path.substr(extStart));
+}
+
+void ReadControlFile(std::string_view path) {
+  StoreDefaults();
+  ParseDoorSwitches();
+  std::string fullPath = ControlFilePathWithSuffix(path, Door.ControlFileSuffix.view());
+
+  TextLines text;
+  if (!OpenControlFile(fullPath, text)) {
+    ReportConfigError("Configuration file, " + fullPath + ", is missing!");
+    StopProgram(0);
+  }
+  while (!TextAtEnd(text)) {
+    std::string raw = ReadTextLine(text, kTextLineMax);
+    if (IsComment(raw)) continue;
+    std::string_view line = WithoutTrailingBlanks(WithoutLeadingBlanks(raw));
+    if (line.empty()) continue;
+    ApplyLine(SplitControlLine(line));
+  }
+  ConsoleWriteLine(Door.DropFilePath.view());
+
+  if (Door.CmdLineDropMode == 0) Door.BbsType = BbsLocal;
+  if (Door.CmdLineDropMode == 2) Door.BbsType = BbsMaintenance;
+}

@@ -1,0 +1,65 @@
+// DOOR32.SYS: how the caller is reached (local, an open serial descriptor or
+// a telnet socket the board hands down), the caller and the session's terms.
+#include <cstdint>
+#include <string>
+
+#include "door/session.h"
+#include "doorconfig/drop_file.h"
+#include "doorconfig/drop_readers.h"
+#include "doorconfig/reader_rules.h"
+
+namespace {
+
+constexpr std::uint8_t kCommLocal = 0;
+constexpr std::uint8_t kCommSerial = 1;
+constexpr std::uint8_t kCommTelnet = 2;
+
+// The emulation of line 10: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 full graphics.
+std::uint8_t GraphicsOfEmulation(std::int32_t emulation) {
+  switch (emulation) {
+    case 1:
+    case 2:
+    case 4: return GraphicsAnsi;
+    case 3: return GraphicsRip;
+    default: return GraphicsPlain;
+  }
+}
+
+}  // namespace
+
+void ReadDoor32Sys() {
+  DropMessage("Opening DOOR32.SYS");
+  TextLines text = OpenDropText("DOOR32.SYS", "Cannot open DOOR32.SYS");
+
+  std::string commLine = DropLine(text);    // line 1
+  std::string handleLine = DropLine(text);  // line 2
+  std::int32_t commType = DropNumber<std::int32_t>(commLine);
+  Door.CallerBaud = DropNumber<std::int32_t>(DropLine(text));  // line 3
+  SkipDropLines(text, 2);  // line 4 the board's software, line 5 the user's record
+  StoreCallerName(SplitName(UpperCase(DropLine(text))));  // line 6, the real name
+  SkipDropLines(text, 1);  // line 7, the alias
+  Door.SecurityLevel = DropNumber<std::uint16_t>(DropLine(text));             // line 8
+  Door.MinutesAllowed = DropNumber<std::int16_t>(DropLine(text));             // line 9
+  Door.GraphicsMode = GraphicsOfEmulation(DropNumber<std::int32_t>(DropLine(text)));  // line 10
+  Door.NodeNumber = DropNumber<std::uint8_t>(DropLine(text));                 // line 11
+
+  if (commType == kCommLocal) {
+    Door.LocalMode = 1;
+    Door.CommType = kCommLocal;
+    Door.CommHandle = -1;
+    Door.ComPort = 0;
+    return;
+  }
+  // A remote caller is reached only through the handle the board passed: a
+  // kind of line the door cannot serve, or a handle that is not a
+  // descriptor, must not turn into a session nobody can see.
+  if (commType != kCommSerial && commType != kCommTelnet)
+    DoorFatalError("DOOR32.SYS line 1 names an unknown comm type: " + commLine);
+  std::int32_t handle = DropNumber<std::int32_t>(handleLine);
+  if (!IsNumberText(handleLine) || handle < 0)
+    DoorFatalError("DOOR32.SYS line 2 holds no usable comm handle: " + handleLine);
+  Door.LocalMode = 0;
+  Door.CommType = static_cast<std::uint8_t>(commType);
+  Door.CommHandle = handle;
+  Door.ComPort = 1;
+}

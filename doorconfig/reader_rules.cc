@@ -1,0 +1,69 @@
+#include "doorconfig/reader_rules.h"
+
+#include "door/session.h"
+#include "doorconfig/drop_file.h"
+#include "platform/console.h"
+#include "platform/file_lookup.h"
+#include "platform/program_stop.h"
+
+std::string DropFileLocation(std::string_view name) { return LookupFile(Door.DropFilePath.view(), name); }
+
+bool OpenTextChecked(const std::string& path, LineEnds ends, TextLines& out) {
+  int code = OpenTextLines(path, ends, out);
+  if (code == 0) return true;
+  // Codes below 100 are those of opening (missing file, path, handles,
+  // access); from 100 on the file was there and reading it failed.
+  if (code >= 100) RaiseFault(code);
+  return false;
+}
+
+TextLines OpenDropText(std::string_view name, std::string_view failText) {
+  TextLines text;
+  if (!OpenTextChecked(DropFileLocation(name), LineEnds::CarriageReturn, text)) DoorFatalError(failText);
+  return text;
+}
+
+std::string DropLine(TextLines& text) { return ReadTextLine(text, kTextLineMax); }
+
+void SkipDropLines(TextLines& text, int count) { SkipTextLines(text, count); }
+
+bool IsNumberText(std::string_view text) {
+  if (ConvertNumber(text) != 0) return true;
+  // The text converts to 0: it is a number only when it holds a digit and
+  // stays one with a further digit behind it ("0", "-0", "$0", "000").
+  bool digit = false;
+  for (char c : text) digit = digit || (c >= '0' && c <= '9');
+  return digit && ConvertNumber(std::string(text) + "1") != 0;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+SplitNames SplitName(std::string_view text, NameSplit how) {
+  SplitNames names;
+  if (how.cut < text.size()) text = text.substr(0, how.cut);
+  bool inLast = false;
+  for (char c : text) {
+    if (c == ' ' || (how.nulSplits && c == '\0')) {
+      inLast = true;
+      continue;
+    }
+    if (how.upperEach) c = UpperCaseChar(c);
+    (inLast ? names.last : names.first) += c;
+  }
+  return names;
+}
+
+void StoreCallerName(const SplitNames& names) {
+  Door.FirstName = names.first;
+  Door.LastName = names.last;
+}
+
+void DropMessage(std::string_view line) { ConsoleWriteLine(line); }

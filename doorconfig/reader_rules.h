@@ -1,0 +1,66 @@
+// The rules every reader of a drop file (and the control-file reader) shares:
+// where a file is found, how it is opened and read line by line, how numbers
+// are stored, how a caller's name is split, and the announcing messages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+#include "platform/text_file.h"
+
+// DropFilePath + name: the name as the reader spells it when that file
+// exists, otherwise an entry of the directory that matches it ignoring case.
+std::string DropFileLocation(std::string_view name);
+
+// Opens a text file with the given line-end rule. False when the file cannot
+// be opened (missing, a bad path, no access: error codes below 100); an error
+// while reading an opened file (codes 100 and up) is a fault that ends the
+// program at once.
+bool OpenTextChecked(const std::string& path, LineEnds ends, TextLines& out);
+
+// Opens the drop file `name` (DropFileLocation) with lines ended at CR, or
+// ends the program through DoorFatalError with failText.
+TextLines OpenDropText(std::string_view name, std::string_view failText);
+
+// The next line of a drop file, cut to 255 characters; past the end of the
+// text every line reads as empty.
+std::string DropLine(TextLines& text);
+void SkipDropLines(TextLines& text, int count);
+
+// A text turned into a number by the number conversion and stored in the
+// width of T, keeping the low-order bits.
+template <typename T>
+T DropNumber(std::string_view text) {
+  return static_cast<T>(ConvertNumber(text));
+}
+
+// True when the number conversion accepts the text as a number (so that a
+// real 0 can be told from text that merely converts to 0).
+bool IsNumberText(std::string_view text);
+
+// Blank trimming as some readers' lines need it.
+std::string_view WithoutTrailingBlanks(std::string_view text);
+std::string_view WithoutLeadingBlanks(std::string_view text);
+
+// Name splitting: characters are taken from left to right; the first blank
+// (or NUL, with nulSplits) is dropped and marks that every further character
+// belongs to the last name; further separators are dropped as well. Only the
+// first `cut` characters of the text are used.
+struct NameSplit {
+  bool nulSplits = false;
+  bool upperEach = false;
+  std::size_t cut = std::string_view::npos;
+};
+struct SplitNames {
+  std::string first;
+  std::string last;
+};
+SplitNames SplitName(std::string_view text, NameSplit how = {});
+// Stores a split name as the caller's FirstName and LastName (cut to 30).
+void StoreCallerName(const SplitNames& names);
+
+// A line on the local screen announcing what a reader does.
+void DropMessage(std::string_view line);

@@ -1,0 +1,117 @@
+#include <random>
+
+#include "doorconfig/drop_file.h"
+#include "fixture.h"
+#include "platform/screen.h"
+
+TEST_F(DoorConfigTest, MissingDropFileIsFatalWithBellsAndWait) {
+  PrepareDropRead(BbsDoorSys);
+  std::int64_t before = MonotonicMs();
+  std::uint64_t bellsBefore = LocalScreen().bells;
+  EXPECT_EQ(StopCode([] { ReadDropFile(); }), 0);
+  std::vector<std::string> screen = ScreenLines();
+  ASSERT_EQ(screen.size(), 3u);
+  EXPECT_EQ(screen[0], Dir());
+  EXPECT_EQ(screen[1], "Opening \"DOOR.SYS\".");
+  EXPECT_EQ(screen[2], "ERROR: Cannot load DOOR.SYS");
+  EXPECT_EQ(LocalScreen().bells - bellsBefore, 4u);
+  EXPECT_GE(MonotonicMs() - before, 2000);
+  EXPECT_FALSE(Termination().fault);
+}
+
+TEST_F(DoorConfigTest, EachReaderNamesItsMissingFile) {
+  struct Row {
+    std::uint8_t type;
+    std::uint8_t node;
+    const char* error;
+  };
+  const Row rows[] = {
+      {BbsQuick, 10, "ERROR: Can't open DORINFOA.DEF"},
+      {BbsRbbs, 36, "ERROR: Can't open DORINFO36.DEF"},
+      {BbsWwiv, 1, "ERROR: Error in opening \"Chain.txt\""},
+      {BbsPcb12, 1, "ERROR: Can't read system file PCBOARD.SYS"},
+      {BbsPcb14, 1, "ERROR: ... Unable to open pcboard.sys file..."},
+      {BbsPhoenix, 1, "ERROR: Error in opening \"info.bbs\""},
+      {BbsSpitfire, 1, "ERROR: Cannot load SFDOORS.DAT"},
+      {Bbs2am, 1, "ERROR: Cannot open JUMPER.DAT"},
+      {BbsTribbs, 1, "ERROR: Cannot open TRIBBS.SYS"},
+      {BbsDoor32, 1, "ERROR: Cannot open DOOR32.SYS"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.error);
+    Door = DoorSession{};
+    ResetConsoleForTests();
+    PrepareDropRead(row.type);
+    Door.NodeNumber = row.node;
+    EXPECT_EQ(StopCode([] { ReadDropFile(); }), 0);
+    std::vector<std::string> screen = ScreenLines();
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(screen.back(), row.error);
+  }
+}
+
+TEST_F(DoorConfigTest, DropFilesAreFoundWhateverTheirCase) {
+  WriteFile("door.sys", CrLf({"COM1:", "", "", "", "9600", "", "", "", "", "Ann Lee", "", "", "", "", "5", "",
+                              "", "", "30", "GR"}));
+  PrepareDropRead(BbsDoorSys);
+  ReadDropFile();
+  EXPECT_EQ(CallerFields(), "port=1 local=0 baud=9600 name=ANN|LEE sec=5 min=30 gfx=3 ansi=1");
+}
+
+TEST_F(DoorConfigTest, NormalisationAfterEveryReader) {
+  // The reader's names are upper-cased, CallerAnsi follows GraphicsMode and
+  // the allowance is capped; an unused kind reads nothing.
+  Door.BbsType = 2;
+  Door.FirstName = "ann";
+  Door.LastName = "o'lee";
+  Door.GraphicsMode = 4;
+  Door.MinutesAllowed = 500;
+  Door.MaxTime = 90;
+  Door.CallerBaud = 1234;
+  ReadDropFile();
+  EXPECT_EQ(CallerFields(), "port=0 local=0 baud=0 name=ANN|O'LEE sec=0 min=90 gfx=4 ansi=1");
+  EXPECT_TRUE(ScreenLines().empty());
+}
+
+TEST_F(DoorConfigTest, GarbageDropFilesNeverBreakAReader) {
+  // Random bytes, NULs, a very long line and no line ends at all: every reader
+  // gives whatever its rules give, without a crash or a read past its buffers
+  // (the sanitizer build watches the latter).
+  std::mt19937 random(5);
+  std::vector<std::string> contents;
+  std::string bytes(4096, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  contents.push_back(bytes);
+  contents.push_back(std::string(100000, 'x'));
+  contents.push_back(std::string(300, '\0') + "\r" + std::string(200000, ' ') + "\r\n");
+  contents.push_back("\r\r\r\r");
+  const std::uint8_t types[] = {BbsQuick, BbsPcb12, BbsWwiv, BbsPcb15, BbsRbbs,     BbsPhoenix, BbsDorinfo1,
+                                BbsPcb14, BbsDoorSys, BbsSpitfire, Bbs2am, BbsTribbs, BbsDoor32};
+  const char* names[] = {"DORINFO1.DEF", "PCBOARD.SYS", "chain.txt",  "PCBoard.Sys", "TRIBBS.SYS", "info.bbs",
+                         "SFDOORS.DAT",  "JUMPER.DAT",  "DOOR32.SYS", "DOOR.SYS"};
+  for (const std::string& content : contents) {
+    for (const char* name : names) WriteFile(name, content);
+    for (std::uint8_t type : types) {
+      SCOPED_TRACE(static_cast<int>(type));
+      Door = DoorSession{};
+      PrepareDropRead(type);
+      Door.NodeNumber = 1;
+      ResetProgramStopForTests();
+      try {
+        ReadDropFile();
+      } catch (const ProgramStopped& stopped) {
+        // DOOR32.SYS refuses a line it cannot reach, and a PCBOARD.SYS too
+        // short for its record is the fault 100; nothing else may stop.
+        bool pcboard = type == BbsPcb12 || type == BbsPcb14 || type == BbsPcb15;
+        if (pcboard) {
+          EXPECT_TRUE(content.size() < 128 && Termination().fault && stopped.exitCode == 100);
+        } else {
+          EXPECT_EQ(type, BbsDoor32);
+        }
+      }
+      EXPECT_LE(Door.FirstName.size(), 30u);
+      EXPECT_LE(Door.LastName.size(), 30u);
+      EXPECT_LE(Door.MinutesAllowed, 999);
+    }
+  }
+}

@@ -1,0 +1,114 @@
+// A fresh door record, console, keyboard, test clock and temporary directory
+// for each test of the control-file and drop-file readers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/program_stop.h"
+
+class DoorConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Door = DoorSession{};
+    ResetConsoleForTests();
+    ResetKeyboardForTests();
+    ResetProgramStopForTests();
+    SetStopThrowsForTests(true);
+    UseTestClock({10, 0, 0, 0});
+    SetArguments({});
+    std::string pattern = (std::filesystem::temp_directory_path() / "zz-doorconfig-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    previous_ = std::filesystem::current_path();
+  }
+
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+    SetStopThrowsForTests(false);
+    ResetProgramStopForTests();
+    UseRealClock();
+    ResetKeyboardForTests();
+  }
+
+  // The temporary directory, ending in "/".
+  std::string Dir() const { return dir_ + "/"; }
+  void EnterDir() { std::filesystem::current_path(dir_); }
+
+  void WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream out(Dir() + name, std::ios::binary);
+    out << bytes;
+  }
+  // Lines ended by CR LF, as boards write them.
+  static std::string CrLf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+  }
+
+  void SetArguments(std::initializer_list<std::string> args) {
+    arguments_.assign(1, "ZEZERAD");
+    arguments_.insert(arguments_.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : arguments_) argv.push_back(a.data());
+    SetDoorArguments(static_cast<int>(argv.size()), argv.data());
+  }
+
+  // The local screen's rows up to the last one with text, trailing blanks cut.
+  static std::vector<std::string> ScreenLines() {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 25; ++r) {
+      std::string row = ConsoleRowText(r);
+      row.erase(row.find_last_not_of(' ') + 1);
+      rows.push_back(row);
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+
+  // Runs f, which must stop the program; gives the exit code.
+  template <typename F>
+  static int StopCode(F f) {
+    try {
+      f();
+    } catch (const ProgramStopped& stopped) {
+      return stopped.exitCode;
+    }
+    ADD_FAILURE() << "the program did not stop";
+    return -1;
+  }
+
+  // Door as the control file leaves it for a drop-file reader of the kind.
+  void PrepareDropRead(std::uint8_t bbsType) {
+    Door.BbsType = bbsType;
+    Door.DropFilePath = Dir();
+    Door.MaxTime = 999;
+  }
+
+  // What a drop-file reader leaves in Door, in one comparable line.
+  static std::string CallerFields() {
+    return "port=" + std::to_string(Door.ComPort) + " local=" + std::to_string(Door.LocalMode) +
+           " baud=" + std::to_string(Door.CallerBaud) + " name=" + Door.FirstName.str() + "|" +
+           Door.LastName.str() + " sec=" + std::to_string(Door.SecurityLevel) +
+           " min=" + std::to_string(Door.MinutesAllowed) + " gfx=" + std::to_string(Door.GraphicsMode) +
+           " ansi=" + std::to_string(Door.CallerAnsi);
+  }
+
+ private:
+  std::string dir_;
+  std::filesystem::path previous_;
+  std::vector<std::string> arguments_;
+};
