@@ -38,12 +38,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // pane after it ended.
 class TmuxRun {
  public:
-  explicit TmuxRun(const std::string& arguments) {
-    socket_ = "zzbanner" + std::to_string(::getpid());
+  explicit TmuxRun(const std::string& arguments, const std::string& environment = "unset ZEZERAD_NO_TERMINAL; ") {
+    static int runs = 0;
+    socket_ = "zzbanner" + std::to_string(::getpid()) + "_" + std::to_string(++runs);
     const char* binary = std::getenv("ZEZERAD_BINARY");
     binary_ = binary ? binary : "";
-    const std::string inner =
-        "unset ZEZERAD_NO_TERMINAL; \"" + binary_ + "\"" + arguments + "; echo EXIT=$?; sleep 30";
+    // The terminal's settings before and after the run are compared, so that
+    // a terminal left raw or without echo shows.
+    const std::string inner = environment + "before=$(stty -g); \"" + binary_ + "\"" + arguments +
+                              "; echo EXIT=$?; [ \"$before\" = \"$(stty -g)\" ] && echo RESTORED; sleep 30";
     start_ = std::chrono::steady_clock::now();
     Run("tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 '" + inner + "' 2>&1");
   }
@@ -51,15 +54,16 @@ class TmuxRun {
 
   // Waits for the program's end (at most 20 seconds); the pane's lines.
   std::vector<std::string> WaitForExit() {
+    std::string pane;
     for (int i = 0; i < 200; ++i) {
-      std::string pane = Run("tmux -L " + socket_ + " capture-pane -p 2>/dev/null");
-      if (pane.find("EXIT=") != std::string::npos) {
+      pane = Run("tmux -L " + socket_ + " capture-pane -p 2>/dev/null");
+      if (pane.find("EXIT=") != std::string::npos && pane.find("RESTORED") != std::string::npos) {
         elapsed_ = std::chrono::steady_clock::now() - start_;
         return SplitLines(pane);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return {};
+    return SplitLines(pane);
   }
   std::chrono::steady_clock::duration elapsed_{};
 
@@ -74,14 +78,27 @@ TEST(Banner, ThreeLinesStayAfterTheEndAndExitCodeIsZero) {
   ASSERT_EQ(::access(binary, X_OK), 0) << binary;
   TmuxRun run("");
   std::vector<std::string> lines = run.WaitForExit();
-  ASSERT_GE(lines.size(), 5u) << "the program did not end";
+  ASSERT_GE(lines.size(), 6u) << "the program did not end";
   EXPECT_EQ(lines[0], "The Gloamhaven Zez Erad!");
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[2], "You must run this with the CONFIG parameter to configure.");
   EXPECT_EQ(lines[3], "Otherwise just run it through KESH.");
   EXPECT_EQ(lines[4], "EXIT=0");
+  EXPECT_EQ(lines[5], "RESTORED");
   // The banner waits its second (a lower bound only: machines may be slow).
   EXPECT_GE(run.elapsed_, std::chrono::milliseconds(1000));
+}
+
+// Without a local view (the sysop's choice) the banner run still waits its
+// second and ends with 0, and nothing is drawn on the terminal.
+TEST(Banner, NoTerminalMeansNoView) {
+  const char* binary = std::getenv("ZEZERAD_BINARY");
+  ASSERT_NE(binary, nullptr) << "ZEZERAD_BINARY is not set";
+  TmuxRun run("", "export ZEZERAD_NO_TERMINAL=1; ");
+  std::vector<std::string> lines = run.WaitForExit();
+  ASSERT_GE(lines.size(), 2u) << "the program did not end";
+  EXPECT_EQ(lines[0], "EXIT=0");
+  EXPECT_EQ(lines[1], "RESTORED");
 }
 
 }  // namespace
