@@ -1,0 +1,186 @@
+// Keys from the caller and the sysop, the wait for them, and carrier loss.
+//
+// The wait goes round by round: each round looks at the carrier, the line
+// and the local keyboard; every 100th idle round gives a time slice, and the
+// status line is looked at in the first round and then every 1001 rounds.
+// The time slice blocks until the line or the keyboard has something (or
+// about a tenth of a second has passed), so a waiting door costs nothing;
+// and when that wait ran out with nothing ready, the rounds up to the next
+// slice know that nothing can have arrived and skip the calls.
+#include "door/input.h"
+
+#include "door/session.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/program_stop.h"
+#include "platform/signals.h"
+#include "serial/transport.h"
+
+namespace {
+
+// Ten slices make one 1001-round cycle: a little under a second, so that
+// the status line's clock shows every second.
+constexpr int kSliceMs = 95;
+// Slices in a row that saw input which gave no key: some descriptor stays
+// readable for nothing (a keyboard whose terminal hung up, say).
+constexpr int kStuckSlices = 3;
+constexpr std::uint8_t kSwallowed = 1;  // Ctrl-A
+constexpr std::uint8_t kReplay = 14;    // Ctrl-N
+constexpr std::uint8_t kFirstFunctionScan = 59;  // F1
+constexpr std::uint8_t kLastFunctionScan = 68;   // F10
+constexpr int kReadPastEnd = 100;
+
+StatusLineHook gStatusLineHook = nullptr;
+SysopKeyHook gSysopKeyHook = nullptr;
+
+// What the wait knows about its sources between two time slices.
+struct WaitSense {
+  // Something may have arrived: the rounds call the line and the keyboard.
+  // False after a slice whose wait ran out with nothing ready.
+  bool maybeReady = true;
+  int readyWithoutKey = 0;
+};
+WaitSense gSense;
+
+void PollFds(int fds[2]) {
+  fds[0] = Door.LocalMode ? -1 : SerialPollFd();
+  fds[1] = KeyboardFd();
+}
+
+// Bytes the transport or the keyboard already took in: a poll of the
+// descriptors no longer shows them.
+bool InputBuffered() { return (!Door.LocalMode && SerialByteReady()) || KeyPressed(); }
+
+// A descriptor stays readable without ever giving a key: block on the
+// others only (or just sleep out the slice when all of them are like that).
+void StuckSlice(int fds[2]) {
+  int quiet[2];
+  int count = 0;
+  for (int i = 0; i < 2; ++i)
+    if (fds[i] >= 0 && !WaitForInput(&fds[i], 1, 0)) quiet[count++] = fds[i];
+  (void)WaitForInput(quiet, count, kSliceMs);
+}
+
+}  // namespace
+
+void SetStatusLineHook(StatusLineHook hook) { gStatusLineHook = hook; }
+void SetSysopKeyHook(SysopKeyHook hook) { gSysopKeyHook = hook; }
+
+// Every multitasker kind gets the same: the rest of the slice is spent
+// blocked until the line or the keyboard has something or a signal arrives.
+void GiveTimeSlice() {
+  int fds[2];
+  PollFds(fds);
+  bool ready;
+  if (gSense.maybeReady && InputBuffered()) {
+    ready = true;
+  } else if (gSense.readyWithoutKey >= kStuckSlices) {
+    StuckSlice(fds);
+    ready = true;
+  } else {
+    ready = WaitForInput(fds, 2, kSliceMs);
+  }
+  gSense.readyWithoutKey = ready ? gSense.readyWithoutKey + 1 : 0;
+  gSense.maybeReady = ready;
+}
+
+bool ReadRemoteKey(std::uint8_t& key) {
+  if (!Door.InjectedInput.empty()) {
+    key = Door.InjectedInput.byte(0);
+    Door.InjectedInput = Door.InjectedInput.view().substr(1);
+    return true;
+  }
+  if (SerialByteReady()) {
+    key = SerialReadByte();
+    return true;
+  }
+  return false;
+}
+
+std::uint8_t ReadLocalKey() {
+  std::uint8_t key = ReadKey();
+  if (key == 0 && KeyPressed()) {
+    std::uint8_t scan = ReadKey();
+    if (scan >= kFirstFunctionScan && scan <= kLastFunctionScan && gSysopKeyHook)
+      gSysopKeyHook(scan - kFirstFunctionScan + 1, key);
+    else
+      key = 0;
+    // The sysop's action may have read keys of its own (a chat).
+    gSense = WaitSense{};
+  }
+  return key;
+}
+
+std::uint8_t WaitForKey() {
+  Door.WaitCounter = 0;
+  std::uint8_t key = 0;
+  Door.KeyFromRemote = 0;
+  gSense = WaitSense{};
+  do {
+    const bool remote = !Door.LocalMode;
+    if (TerminateRequested()) StopProgram(0);
+    if (HangupReceived()) {
+      if (remote) CarrierLost();
+      StopProgram(0);  // the sysop's own terminal went away
+    }
+    if (gSense.maybeReady) {
+      if (remote) {
+        if (!SerialCarrier()) CarrierLost();
+        std::uint8_t byte = 0;
+        if (ReadRemoteKey(byte)) {
+          key = byte;
+          Door.KeyFromRemote = 1;
+        }
+      }
+      if (KeyPressed()) {
+        key = ReadLocalKey();
+      } else if (!remote && KeyboardFd() < 0) {
+        // A local session without a keyboard: no key can ever come.
+        RaiseFault(kReadPastEnd);
+      }
+    }
+    if (key == 0 && Door.WaitCounter % 100 == 99) GiveTimeSlice();
+    Door.WaitCounter = static_cast<std::int16_t>(Door.WaitCounter + 1);
+    if (Door.StatusLine) {
+      if (Door.WaitCounter == 1) {
+        if (gStatusLineHook) gStatusLineHook();
+      } else if (Door.WaitCounter > 1000) {
+        Door.WaitCounter = 0;
+      }
+    }
+  } while (key == 0);
+  return key;
+}
+
+std::uint8_t DoorReadKey() {
+  Door.LineCounter = 1;
+  for (;;) {
+    std::uint8_t key = 0;
+    if (!Door.PendingKeys.empty()) {
+      key = Door.PendingKeys.byte(0);
+      Door.PendingKeys = Door.PendingKeys.view().substr(1);
+    } else {
+      while (key == 0) {
+        if (Door.StuffedKey != 0) {
+          key = Door.StuffedKey;
+          Door.StuffedKey = 0;
+        } else {
+          key = WaitForKey();
+          if (key == kReplay) {
+            Door.PendingKeys = Door.ReplayText;
+            key = kSwallowed;
+          }
+        }
+      }
+    }
+    if (key != kSwallowed) return key;
+  }
+}
+
+void CarrierLost() {
+  ConsoleWriteLine();
+  ConsoleWriteLine("Carrier Dropped, returning to BBS.");
+  Door.CarrierDropped = 1;
+  StopProgram(0);
+}
