@@ -101,6 +101,7 @@ TEST_F(ChatTest, AWordPastColumnSeventyFiveMovesToTheNextLine) {
   // A word without a blank is broken where it stands.
   ResetConsoleForTests();
   ConsoleWindow(1, 1, 80, 24);
+  Door.ChatActive = 0;  // the break ended the first chat from inside
   ChatUntilBreak(std::string(74, 'b') + "cd");
   EXPECT_EQ(Row(20), kPrompt + std::string(74, 'b'));
   EXPECT_EQ(Row(21), "cd^C");
