@@ -220,8 +220,8 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
-// The screen's rows up to the last one that is not blank, as plain text.
-std::string ScreenText() {
+// The number of the last row that is not blank, 0 when all are.
+int LastTextRow() {
   const TextScreen& s = LocalScreen();
   int last = 0;
   for (int y = 1; y <= TextScreen::kRows; ++y) {
@@ -232,6 +232,12 @@ std::string ScreenText() {
       }
     }
   }
+  return last;
+}
+
+// The screen's rows up to the last one that is not blank, as plain text.
+std::string ScreenText() {
+  int last = LastTextRow();
   std::string out;
   for (int y = 1; y <= last; ++y) {
     std::string row = ConsoleRowText(y);
@@ -263,6 +269,22 @@ void StopTerminalView(bool leaveText) {
   Draw(false);
   curs_set(1);
   endwin();
+  if (leaveText && !gAlternateScreen) {
+    // The drawn text stays on this terminal: the cursor goes to the line
+    // below it, so that what follows does not cover it.
+    int below = LastTextRow();
+    int rows = LINES < TextScreen::kRows ? LINES : TextScreen::kRows;
+    if (below > rows) below = rows;
+    const char* address = tigetstr(const_cast<char*>("cup"));
+    auto put = [](int c) { return std::fputc(c, gOut); };
+    if (below < LINES) {
+      tputs(tiparm(address, below, 0), 1, put);
+    } else {
+      tputs(tiparm(address, LINES - 1, 0), 1, put);
+      std::fputs("\r\n", gOut);
+    }
+    std::fflush(gOut);
+  }
   delscreen(gTerm);
   gTerm = nullptr;
   gState = ViewState::Ended;
