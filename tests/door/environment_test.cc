@@ -1,0 +1,176 @@
+// Environment detection: the multitasker report, and the RIP query over a
+// real pseudo-terminal line under the test clock.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "door/environment.h"
+#include "door/session.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/program_stop.h"
+#include "serial/transport.h"
+
+namespace {
+
+std::string Trimmed(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+int ForegroundAt(int column, int row) { return LocalScreen().cells[row - 1][column - 1].attr & 0x0F; }
+
+class EnvironmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Door = DoorSession{};
+    ResetConsoleForTests();
+    ResetSerialForTests();
+    ResetProgramStopForTests();
+    SetStopThrowsForTests(true);
+    UseTestClock(TimeOfDay{10, 0, 0, 0});
+  }
+  void TearDown() override {
+    if (master_ >= 0) {
+      SerialClose(1);
+      ::close(master_);
+      ::close(slave_);
+    }
+    ResetSerialForTests();
+    SetStopThrowsForTests(false);
+    UseRealClock();
+  }
+
+  // A remote session on COM1, which is a pseudo-terminal this test holds the
+  // other side of.
+  void OpenLine() {
+    termios raw{};
+    ::cfmakeraw(&raw);
+    char name[128];
+    ASSERT_EQ(::openpty(&master_, &slave_, name, &raw, nullptr), 0);
+    SerialSetPortDevice(1, name);
+    SerialUseInternal();
+    ASSERT_TRUE(SerialOpen(1));
+    SerialSetSpeed(38400);
+    Door.LocalMode = 0;
+    Door.ComPort = 1;
+    Door.PortOpened = 1;
+  }
+  std::string ReadLine() const {
+    std::string got;
+    char buf[256];
+    int flags = ::fcntl(master_, F_GETFL);
+    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    for (int i = 0; i < 50; ++i) {
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n > 0) {
+        got.append(buf, static_cast<std::size_t>(n));
+        i = 0;
+      } else {
+        ::usleep(2000);
+      }
+    }
+    ::fcntl(master_, F_SETFL, flags);
+    return got;
+  }
+
+  int master_ = -1, slave_ = -1;
+};
+
+TEST_F(EnvironmentTest, NoDosMultitaskerAnswersOnLinux) {
+  Door.Multitasker = 4;
+  DetectMultitasker();
+  EXPECT_EQ(Door.Multitasker, 0);
+  EXPECT_EQ(DesqviewAwareOn(), 0);
+  DesqviewPause();  // nothing to pause
+}
+
+TEST_F(EnvironmentTest, ReportNamesTheMultitaskerAndTheDriver) {
+  struct Case {
+    std::uint8_t multitasker;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, "No Multiplexer Detected"},       {1, "DESQview Detected"},
+      {2, "Windows 3.xx Detected"},         {3, "OS/2 Detected"},
+      {4, "Win/NT Detected"},               {5, "Dos 5.0 with Network Detected"},
+      {6, "Dos 5.0+ Detected"},             {7, "No Multiplexer Detected"},
+  };
+  Door.LocalMode = 1;
+  for (const Case& c : cases) {
+    ResetConsoleForTests();
+    Door.Multitasker = c.multitasker;
+    ReportEnvironment("ignored without a driver");
+    EXPECT_EQ(Trimmed(ConsoleRowText(1)), c.line);
+    EXPECT_EQ(ForegroundAt(1, 1), 2);
+    EXPECT_EQ(Trimmed(ConsoleRowText(2)), "");
+  }
+
+  ResetConsoleForTests();
+  Door.Multitasker = 0;
+  Door.UseFossil = 1;
+  ReportEnvironment("stdio line");
+  EXPECT_EQ(Trimmed(ConsoleRowText(2)), "stdio line");
+  EXPECT_EQ(ForegroundAt(1, 2), 10);
+  EXPECT_EQ(Door.LocalFore, 7);  // back to 7 on 0 at the end
+}
+
+TEST_F(EnvironmentTest, LocalSessionIsNeverAskedForRip) {
+  Door.LocalMode = 1;
+  std::int64_t start = MonotonicMs();
+  EXPECT_FALSE(DetectRip());
+  EXPECT_EQ(MonotonicMs(), start);
+  EXPECT_EQ(Trimmed(ConsoleRowText(1)), "");
+}
+
+// The answer waiting on the line when the query goes out.
+TEST_F(EnvironmentTest, RipAnswers) {
+  struct Case {
+    const char* answer;
+    bool rip;
+    const char* left;  // what stays unread on the line
+  };
+  const Case cases[] = {
+      {"RIPSCRIP015400XYZ", true, "YZ"},  // the 14th character ends the wait; one more is discarded
+      {"RIXSCRIP015400", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    TearDown();
+    SetUp();
+    OpenLine();
+    std::string answer = c.answer;
+    ASSERT_EQ(::write(master_, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+    ::usleep(20000);
+
+    std::int64_t start = MonotonicMs();
+    EXPECT_EQ(DetectRip(), c.rip);
+    std::int64_t waited = MonotonicMs() - start;
+    if (c.rip) {
+      EXPECT_EQ(waited, 222 + 14 * 2);
+    } else {
+      EXPECT_GE(waited, 222 + 667 * 2);
+    }
+    std::string sent = ReadLine();
+    EXPECT_EQ(sent.substr(0, 12), "\x1b[0;30m\r\n\x1b[!");
+    EXPECT_NE(sent.find("\r\n", 12), std::string::npos);  // the closing line end
+
+    EXPECT_EQ(Trimmed(ConsoleRowText(2)), "Checking for RIP");
+    EXPECT_EQ(Trimmed(ConsoleRowText(3)), c.rip ? "Rip Detected" : "");
+
+    std::string left;
+    std::uint8_t byte = 0;
+    while (SerialByteReady()) {
+      byte = SerialReadByte();
+      left += static_cast<char>(byte);
+    }
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// The door's start-up on the fakes: a local session with the local logon on
+// the scripted keyboard, a remote one on a pseudo-terminal, the port failure,
+// and the exit handler in the chain.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "door/start.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/program_stop.h"
+#include "serial/transport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> gRan;
+void EarlierHandler() { gRan.push_back("earlier"); }
+
+std::string Trimmed(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+bool ScreenShows(const std::string& text) {
+  for (int r = 1; r <= 25; ++r)
+    if (ConsoleRowText(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+class DoorStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zz_start_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    saved_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    Door = DoorSession{};
+    ResetConsoleForTests();
+    ResetKeyboardForTests();
+    ResetSerialForTests();
+    ResetProgramStopForTests();
+    SetStopThrowsForTests(true);
+    UseTestClock(TimeOfDay{21, 15, 30, 0});
+    gRan.clear();
+    InstallExitHandler(EarlierHandler);
+    char prog[] = "ZEZERAD";
+    char node[] = "2";
+    char* argv[] = {prog, node, nullptr};
+    SetDoorArguments(2, argv);
+  }
+  void TearDown() override {
+    if (master_ >= 0) {
+      ::close(master_);
+      ::close(slave_);
+    }
+    ResetSerialForTests();
+    SetStopThrowsForTests(false);
+    ResetProgramStopForTests();
+    ResetKeyboardForTests();
+    UseRealClock();
+    fs::current_path(saved_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  std::string Control(const std::string& contents) const {
+    std::string path = dir_ + "/node2.dat";
+    std::ofstream(path, std::ios::binary) << contents;
+    return path;
+  }
+  // A remote caller on COM1, a pseudo-terminal; DOOR.SYS names them.
+  std::string RemoteControl(const std::string& extra = "") {
+    termios raw{};
+    ::cfmakeraw(&raw);
+    char name[128];
+    EXPECT_EQ(::openpty(&master_, &slave_, name, &raw, nullptr), 0);
+    std::vector<std::string> lines(20);
+    lines[0] = "COM1:";
+    lines[4] = "2400";
+    lines[9] = "ysolde quick";
+    lines[14] = "30";
+    lines[18] = "45";
+    lines[19] = "GR";
+    std::ofstream out(dir_ + "/DOOR.SYS", std::ios::binary);
+    for (const std::string& l : lines) out << l << "\r\n";
+    out.close();
+    return Control("BBSTYPE DOORSYS\r\nBBSDROP " + dir_ + "\r\nDEVICE1 " + name + "\r\n" + extra);
+  }
+  std::string Received() const {
+    std::string got;
+    char buf[512];
+    int flags = ::fcntl(master_, F_GETFL);
+    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    for (int i = 0; i < 30; ++i) {
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n > 0) {
+        got.append(buf, static_cast<std::size_t>(n));
+        i = 0;
+      } else {
+        ::usleep(2000);
+      }
+    }
+    ::fcntl(master_, F_SETFL, flags);
+    return got;
+  }
+  int Stop() {
+    try {
+      StopProgram(0);
+    } catch (const ProgramStopped& stopped) {
+      return stopped.exitCode;
+    }
+    return -1;
+  }
+
+  std::string dir_;
+  fs::path saved_cwd_;
+  int master_ = -1, slave_ = -1;
+};
+
+TEST_F(DoorStartTest, LocalSessionWithTheLocalLogon) {
+  std::string path = Control("BBSTYPE LOCAL\r\nSTATFORE 3\r\n");
+  PushTestKeys("mary ann smith\r");
+  DoorStart(path);
+
+  EXPECT_EQ(Door.LocalMode, 1);
+  EXPECT_EQ(Door.FirstName.str(), "MARY");
+  EXPECT_EQ(Door.LastName.str(), "ANNSMITH");
+  EXPECT_EQ(Door.NodeNumber, 2);  // the local logon takes the first argument
+  EXPECT_EQ(Door.GraphicsMode, 3);
+  EXPECT_EQ(Door.PortOpened, 0);
+  EXPECT_EQ((std::vector<int>{Door.StartHour, Door.StartMinute, Door.StartSecond}),
+            (std::vector<int>{21, 15, 30}));
+  EXPECT_EQ(Door.StatusFore, 3);
+  EXPECT_EQ(Door.ExpireBelow, 1);
+  EXPECT_EQ(Door.EnforceTimeLimit, 1);
+  EXPECT_EQ(Door.LineCounter, 1);
+  EXPECT_TRUE(Door.DoorTextFile.open);
+  // The status row stays outside the window; no RIP query for a local caller.
+  EXPECT_EQ(LocalScreen().winBottom, 24);
+  EXPECT_FALSE(ScreenShows("Checking for RIP"));
+  EXPECT_TRUE(ScreenShows("Local Logon"));
+  EXPECT_TRUE(ScreenShows("No Multiplexer Detected"));
+  // The drop path printed while the control file was read is cleared away.
+  EXPECT_EQ(Trimmed(ConsoleRowText(1)), "");
+
+  EXPECT_EQ(InstalledExitHandler(), &DoorExitHandler);
+  EXPECT_EQ(Door.PreviousExitHandler, &EarlierHandler);
+  LocalScreen().cursorVisible = false;
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_TRUE(LocalScreen().cursorVisible);
+  EXPECT_EQ(gRan, std::vector<std::string>{"earlier"});
+}
+
+TEST_F(DoorStartTest, RemoteSessionOpensTheLineAndAsksForRip) {
+  std::string path = RemoteControl("LOCKBAUD 38400\r\n");
+  DoorStart(path);
+
+  EXPECT_EQ(Door.LocalMode, 0);
+  EXPECT_EQ(Door.ComPort, 1);
+  EXPECT_EQ(Door.PortOpened, 1);
+  EXPECT_EQ(Door.FirstName.str(), "YSOLDE");
+  EXPECT_EQ(Door.LastName.str(), "QUICK");
+  EXPECT_EQ(Door.MinutesAllowed, 45);
+  EXPECT_EQ(Door.GraphicsMode, 3);
+  termios t{};
+  ASSERT_EQ(::tcgetattr(slave_, &t), 0);
+  EXPECT_EQ(::cfgetospeed(&t), B38400);  // the locked speed, not the caller's
+
+  // The RIP query, the line end after the wait, then the status background
+  // for an ANSI caller before anything else.
+  std::string sent = Received();
+  std::size_t query = sent.find("\x1b[0;30m\r\n\x1b[!");
+  std::size_t blue = sent.find("\x1b[44m");
+  ASSERT_NE(query, std::string::npos) << sent;
+  ASSERT_NE(blue, std::string::npos) << sent;
+  EXPECT_LT(query, blue);
+  EXPECT_EQ(sent.find("Multiplexer"), std::string::npos);  // the report stays local
+  EXPECT_TRUE(ScreenShows("Checking for RIP"));
+
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(Door.PortOpened, 0);
+  EXPECT_EQ(gRan, std::vector<std::string>{"earlier"});
+}
+
+TEST_F(DoorStartTest, PortThatDoesNotOpenEndsTheProgram) {
+  struct Case {
+    const char* keyword;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"FOSSIL\r\nDIGI\r\n",
+       {"Fossil was not initialized properly! You should change to INTERNAL", "communications routines."}},
+      {"DIGI\r\n", {"DigiDriver was not initialized properly!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    ResetConsoleForTests();
+    ResetSerialForTests();
+    ResetProgramStopForTests();
+    gRan.clear();
+    InstallExitHandler(EarlierHandler);
+    std::ofstream(dir_ + "/DOOR.SYS", std::ios::binary) << "COM1:\r\n";
+    std::string path = Control("BBSTYPE DOORSYS\r\nBBSDROP " + dir_ + "\r\nDEVICE1 " + dir_ +
+                               "/no-such-device\r\n" + c.keyword);
+    std::int64_t start = MonotonicMs();
+    int code = -1;
+    try {
+      DoorStart(path);
+    } catch (const ProgramStopped& stopped) {
+      code = stopped.exitCode;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(MonotonicMs() - start, 3000);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_TRUE(ScreenShows(c.lines[i])) << c.lines[i];
+    EXPECT_EQ(gRan, std::vector<std::string>{"earlier"});
+  }
+}
+
+TEST_F(DoorStartTest, ControlFileErrorStopsBeforeTheDropFile) {
+  std::int64_t start = MonotonicMs();
+  int code = -1;
+  try {
+    DoorStart(dir_ + "/missing.dat");
+  } catch (const ProgramStopped& stopped) {
+    code = stopped.exitCode;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_GE(MonotonicMs() - start, 2000);
+  EXPECT_TRUE(ScreenShows("ERROR: Configuration file, " + dir_ + "/missing.dat, is missing!"));
+  EXPECT_EQ(Door.PortOpened, 0);
+  EXPECT_EQ(gRan, std::vector<std::string>{"earlier"});
+}
+
+}  // namespace

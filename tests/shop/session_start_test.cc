@@ -1,0 +1,251 @@
+// The session's start-up and the module's exit handler on the fakes: which
+// handlers run for a stop at each stage, the guard on the write-back, the
+// relock's full stale wait, and a stop from inside the module's handler.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "hostfiles/player_record.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/program_stop.h"
+#include "serial/transport.h"
+#include "shop/module_main.h"
+#include "shop/module_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> gRan;
+void EarlierHandler() { gRan.push_back("earlier"); }
+void FakeDoorHandler() { gRan.push_back("door"); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool ScreenShows(const std::string& text) {
+  for (int r = 1; r <= 25; ++r)
+    if (ConsoleRowText(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Two players: record 0 unarmed with 5000 gold, record 1 carrying weapon 4.
+std::string TwoPlayers() {
+  std::string bytes;
+  for (int i = 0; i < 2; ++i) {
+    PlayerRecord r;
+    for (std::size_t b = 0; b < kPlayerRecordSize; ++b) r.bytes[b] = static_cast<std::uint8_t>(b * 7 + i);
+    SetWeaponNumber(r, static_cast<std::int16_t>(i == 0 ? 0 : 4));
+    SetWeaponName(r, i == 0 ? "Foul Language" : "Doberman");
+    SetGold(r, 5000);
+    SetStrength(r, 20);
+    bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+  }
+  return bytes;
+}
+
+class SessionStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zz_session_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    kesh_ = dir_ + "/kesh/";
+    fs::create_directory(kesh_);
+    saved_cwd_ = fs::current_path();
+    fs::current_path(dir_);  // ERROR.LOG and error.log go here
+    Door = DoorSession{};
+    Module = ModuleState{};
+    ResetConsoleForTests();
+    ResetKeyboardForTests();
+    ResetSerialForTests();
+    ResetProgramStopForTests();
+    SetStopThrowsForTests(true);
+    UseTestClock(TimeOfDay{12, 0, 0, 0});
+    gRan.clear();
+    InstallExitHandler(EarlierHandler);
+    char prog[] = "ZEZERAD";
+    char node[] = "1";
+    std::string hostArg = kesh_;
+    std::vector<char> host(hostArg.begin(), hostArg.end());
+    host.push_back('\0');
+    char* argv[] = {prog, node, host.data(), nullptr};
+    SetDoorArguments(3, argv);
+  }
+  void TearDown() override {
+    SetStopThrowsForTests(false);
+    ResetProgramStopForTests();
+    ResetKeyboardForTests();
+    UseRealClock();
+    fs::current_path(saved_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  void WriteFile(const std::string& name, const std::string& contents) const {
+    std::ofstream(kesh_ + name, std::ios::binary) << contents;
+  }
+  void WriteKesh(const std::string& record = "0") const {
+    WriteFile("node1.dat", "BBSTYPE LOCAL\r\nSTATUS ON\r\n");
+    WriteFile("info.1", record + "\r\n\r\n\r\n\r\n\r\n`%Brannoc `4the `%Bold\r\n");
+    WriteFile("player.dat", TwoPlayers());
+  }
+
+  // Runs a session on the scripted keys (the local logon first); the exit code.
+  int Run(const std::string& keys) {
+    PushTestKeys(keys);
+    try {
+      SessionStart("1", kesh_.c_str());
+    } catch (const ProgramStopped& stopped) {
+      return stopped.exitCode;
+    }
+    return -1;
+  }
+
+  std::string dir_, kesh_;
+  fs::path saved_cwd_;
+};
+
+// Logon as the sysop, enter, buy the Angry Hampster, kick Rahkar.
+const std::string kBuyAndKick = "\rY BAY K";
+
+TEST_F(SessionStartTest, VisitWritesThePurchaseBackAndReleasesTheLock) {
+  WriteKesh();
+  std::string before = ReadFile(kesh_ + "player.dat");
+  EXPECT_EQ(Run(kBuyAndKick), 0);
+
+  PlayerRecord expected;
+  std::copy(before.begin(), before.begin() + kPlayerRecordSize, expected.bytes.begin());
+  SetGold(expected, 4800);
+  SetWeaponNumber(expected, 1);
+  SetWeaponName(expected, "Angry Hampster");
+  SetStrength(expected, 25);
+  std::string after = ReadFile(kesh_ + "player.dat");
+  EXPECT_EQ(after.substr(0, kPlayerRecordSize),
+            std::string(reinterpret_cast<const char*>(expected.bytes.data()), kPlayerRecordSize));
+  EXPECT_EQ(after.substr(kPlayerRecordSize), before.substr(kPlayerRecordSize));
+  EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
+  EXPECT_FALSE(fs::exists(dir_ + "/ERROR.LOG"));
+  EXPECT_EQ(gRan, std::vector<std::string>{"earlier"});
+  EXPECT_TRUE(Module.PlayerRead);
+
+  // What the session set on the door after its start.
+  EXPECT_EQ(Door.FirstName.str(), "Brannoc the Bold");
+  EXPECT_EQ(Door.DoorTitle.str(), "The Zez Erad");
+  EXPECT_EQ(Door.TimeoutText.str(), "**** TIMEOUT ****");
+  EXPECT_EQ(Door.StatusFore, 14);
+  EXPECT_EQ(Door.StatusBack, 1);
+  EXPECT_EQ(Door.NodeNumber, 1);
+  EXPECT_EQ(Door.LocalAnsi, 1);
+}
+
+// A stop at each stage of the start-up: what it leaves behind.
+TEST_F(SessionStartTest, StopsAtEachStageOfTheStartUp) {
+  struct Case {
+    const char* name;
+    const char* missing;  // file of the KESH directory removed before the run
+    const char* record;   // line 1 of info.1
+    int exitCode;
+    bool errorLog;        // a record in ERROR.LOG
+    const char* screen;
+  };
+  const Case cases[] = {
+      {"control file", "node1.dat", "0", 0, false, "is missing!"},
+      {"node information", "info.1", "0", 2, false, nullptr},
+      {"player file", "player.dat", "0", 0, false, "player.dat does not exist!"},
+      {"record past the end", nullptr, "7", 100, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) SetUp();  // a fresh directory and state for each stage
+    WriteKesh(c.record);
+    if (c.missing) fs::remove(kesh_ + c.missing);
+    std::string before = fs::exists(kesh_ + "player.dat") ? ReadFile(kesh_ + "player.dat") : "";
+    EXPECT_EQ(Run("\r"), c.exitCode);
+    if (fs::exists(kesh_ + "player.dat")) EXPECT_EQ(ReadFile(kesh_ + "player.dat"), before);
+    EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
+    EXPECT_EQ(fs::exists(dir_ + "/ERROR.LOG"), c.errorLog);
+    if (c.screen) EXPECT_TRUE(ScreenShows(c.screen));
+    EXPECT_EQ(gRan, std::vector<std::string>{"earlier"});
+    EXPECT_FALSE(Module.PlayerRead);
+    if (&c != std::end(cases) - 1) TearDown();
+  }
+}
+
+TEST_F(SessionStartTest, MissingPlayerFileIsReportedTwice) {
+  WriteKesh();
+  fs::remove(kesh_ + "player.dat");
+  EXPECT_EQ(Run("\r"), 0);
+  std::string log = ReadFile(dir_ + "/error.log");
+  const std::string line = kesh_ + "player.dat Did Not Exist!\r\n";
+  EXPECT_EQ(log, line + line);
+  EXPECT_FALSE(fs::exists(kesh_ + "player.dat"));
+}
+
+// The handler on its own, with a fake door handler behind it.
+class ModuleExitHandlerTest : public SessionStartTest {
+ protected:
+  int Stop() {
+    InstallExitHandler(FakeDoorHandler);
+    Module.SavedHandler = FakeDoorHandler;
+    InstallExitHandler(ModuleExitHandler);
+    Module.HostDir = kesh_;
+    try {
+      StopProgram(0);
+    } catch (const ProgramStopped& stopped) {
+      return stopped.exitCode;
+    }
+    return -1;
+  }
+};
+
+TEST_F(ModuleExitHandlerTest, RelockWaitsOutItsOwnLockThenWritesAndUnlocks) {
+  WriteKesh();
+  std::ofstream(kesh_ + "player.daX").close();  // the start-up's lock
+  Module.RecordNumber = 1;
+  ReadPlayerRecord(kesh_ + "player.dat", 1, Module.CurrentPlayer);
+  SetGold(Module.CurrentPlayer, 10000);
+  Module.PlayerRead = true;
+
+  std::int64_t start = MonotonicMs();
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(MonotonicMs() - start, 450);  // nine waits of 50 ms
+  PlayerRecord written;
+  ReadPlayerRecord(kesh_ + "player.dat", 1, written);
+  EXPECT_EQ(Gold(written), 10000);
+  EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
+  EXPECT_EQ(gRan, (std::vector<std::string>{"door", "earlier"}));
+}
+
+TEST_F(ModuleExitHandlerTest, RecordNeverReadIsNeverWritten) {
+  WriteKesh();
+  std::string before = ReadFile(kesh_ + "player.dat");
+  Module.PlayerRead = false;  // CurrentPlayer is all zeros
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(ReadFile(kesh_ + "player.dat"), before);
+  EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
+  EXPECT_EQ(gRan, (std::vector<std::string>{"door", "earlier"}));
+}
+
+TEST_F(ModuleExitHandlerTest, StopInsideTheHandlerStillRunsTheDoorsHandler) {
+  WriteKesh();
+  fs::remove(kesh_ + "player.dat");  // gone during the visit
+  Module.PlayerRead = true;
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_TRUE(ScreenShows("player.dat does not exist!"));
+  EXPECT_FALSE(fs::exists(kesh_ + "player.dat"));
+  EXPECT_EQ(gRan, (std::vector<std::string>{"door", "earlier"}));
+}
+
+}  // namespace
