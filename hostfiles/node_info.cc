@@ -1,0 +1,16 @@
+#include "hostfiles/node_info.h"
+
+#include "platform/file_lookup.h"
+#include "platform/program_stop.h"
+#include "platform/text_file.h"
+
+void ReadNodeInfo(const std::string& path, NodeInfo& info) {
+  TextLines text;
+  CheckIo(OpenTextLines(LookupPath(path), LineEnds::AnyBreak, text));
+  // Lines the file does not have stay as they were (empty at start); a longer
+  // line keeps its first 30 characters and the rest of it is skipped.
+  for (String30& line : info.lines) {
+    if (TextAtEnd(text)) break;
+    line = ReadTextLine(text, String30::kMax);
+  }
+}
