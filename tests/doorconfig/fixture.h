@@ -20,7 +20,7 @@
 #include "platform/program_stop.h"
 
 class DoorConfigTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     Door = DoorSession{};
     ResetConsoleForTests();
