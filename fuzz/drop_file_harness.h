@@ -23,7 +23,7 @@ inline bool HoldsSmallLetter(std::string_view text) {
 // the reader.
 inline void FuzzDropFile(std::uint8_t bbsType, std::uint8_t node, const std::string& fileName,
                          std::string_view bytes) {
-  FuzzResetDoor();
+  FuzzResetSession();
   FuzzClearDir();
   Door.BbsType = bbsType;
   Door.NodeNumber = node;

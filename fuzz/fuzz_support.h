@@ -109,16 +109,22 @@ inline void FuzzResetPlatform() {
   ResetKeyboardForTests();
   UseTestClock(TimeOfDay{12, 0, 0, 0});
 }
-// The platform and a fresh door session (no hooks, no port, fresh ANSI
-// interpreter state).
-inline void FuzzResetDoor() {
+// The platform and a fresh session record with the program's parameters
+// alone: what the control-file and drop-file readers start from.
+inline void FuzzResetSession() {
   FuzzResetPlatform();
   Door = DoorSession{};
+  static char program[] = "ZEZERAD";
+  static char* argv[] = {program, nullptr};
+  SetDoorArguments(1, argv);
+}
+
+// A fresh session for the door operations: no hooks, no port, a fresh ANSI
+// interpreter.
+inline void FuzzResetDoor() {
+  FuzzResetSession();
   ResetSerialForTests();
   LocalAnsiReset();
   SetStatusLineHook(nullptr);
   SetSysopKeyHook(nullptr);
-  static char program[] = "ZEZERAD";
-  static char* argv[] = {program, nullptr};
-  SetDoorArguments(1, argv);
 }
