@@ -54,10 +54,10 @@ void ReadDoor32Sys() {
   // kind of line the door cannot serve, or a handle that is not a
   // descriptor, must not turn into a session nobody can see.
   if (commType != kCommSerial && commType != kCommTelnet)
-    DoorFatalError("DOOR32.SYS line 1 names an unknown comm type: " + commLine);
+    DoorFatalError("DOOR32.SYS line 1 names an unknown comm type (\"" + commLine + "\")");
   std::int32_t handle = DropNumber<std::int32_t>(handleLine);
   if (!IsNumberText(handleLine) || handle < 0)
-    DoorFatalError("DOOR32.SYS line 2 holds no usable comm handle: " + handleLine);
+    DoorFatalError("DOOR32.SYS line 2 holds no usable comm handle (\"" + handleLine + "\")");
   Door.LocalMode = 0;
   Door.CommType = static_cast<std::uint8_t>(commType);
   Door.CommHandle = handle;

@@ -1,0 +1,87 @@
+#include <map>
+
+#include "doorconfig/drop_file.h"
+#include "fixture.h"
+
+namespace {
+
+std::vector<std::string> Door32Lines() {
+  return {"2", "7", "38400", "Some BBS Software 1.0", "12", "dana scully", "fox", "100", "45", "1", "4"};
+}
+
+std::string Door32Fields() {
+  return DoorConfigTest::CallerFields() + " comm=" + std::to_string(Door.CommType) +
+         " handle=" + std::to_string(Door.CommHandle) + " node=" + std::to_string(Door.NodeNumber);
+}
+
+}  // namespace
+
+TEST_F(DoorConfigTest, Door32Sys) {
+  struct Row {
+    const char* what;
+    std::map<int, std::string> lines;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"a telnet caller on socket 7", {},
+       "port=1 local=0 baud=38400 name=DANA|SCULLY sec=100 min=45 gfx=3 ansi=1 comm=2 handle=7 node=4"},
+      {"a serial descriptor", {{1, "1"}, {2, "0"}},
+       "port=1 local=0 baud=38400 name=DANA|SCULLY sec=100 min=45 gfx=3 ansi=1 comm=1 handle=0 node=4"},
+      {"local", {{1, "0"}, {2, "-1"}},
+       "port=0 local=1 baud=38400 name=DANA|SCULLY sec=100 min=45 gfx=3 ansi=1 comm=0 handle=-1 node=4"},
+      {"ASCII", {{10, "0"}}, "port=1 local=0 baud=38400 name=DANA|SCULLY sec=100 min=45 gfx=1 ansi=0 comm=2 handle=7 node=4"},
+      {"AVATAR counts as ANSI", {{10, "2"}},
+       "port=1 local=0 baud=38400 name=DANA|SCULLY sec=100 min=45 gfx=3 ansi=1 comm=2 handle=7 node=4"},
+      {"RIP", {{10, "3"}}, "port=1 local=0 baud=38400 name=DANA|SCULLY sec=100 min=45 gfx=5 ansi=1 comm=2 handle=7 node=4"},
+      {"full graphics counts as ANSI", {{10, "4"}},
+       "port=1 local=0 baud=38400 name=DANA|SCULLY sec=100 min=45 gfx=3 ansi=1 comm=2 handle=7 node=4"},
+      {"an unknown emulation is plain", {{10, "9"}},
+       "port=1 local=0 baud=38400 name=DANA|SCULLY sec=100 min=45 gfx=1 ansi=0 comm=2 handle=7 node=4"},
+      {"the real name, not the alias", {{6, "mary ann smith"}},
+       "port=1 local=0 baud=38400 name=MARY|ANNSMITH sec=100 min=45 gfx=3 ansi=1 comm=2 handle=7 node=4"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Door = DoorSession{};
+    std::vector<std::string> lines = Door32Lines();
+    for (const auto& [number, text] : row.lines) lines[static_cast<std::size_t>(number - 1)] = text;
+    WriteFile("door32.sys", CrLf(lines));  // found whatever its case
+    PrepareDropRead(BbsDoor32);
+    ReadDropFile();
+    EXPECT_EQ(Door32Fields(), row.expected);
+  }
+  EXPECT_EQ(ScreenLines().front(), "Opening DOOR32.SYS");
+}
+
+TEST_F(DoorConfigTest, Door32SysShortFileIsALocalSession) {
+  WriteFile("DOOR32.SYS", CrLf({"0"}));
+  PrepareDropRead(BbsDoor32);
+  Door.NodeNumber = 2;
+  ReadDropFile();
+  EXPECT_EQ(Door32Fields(), "port=0 local=1 baud=0 name=| sec=0 min=0 gfx=1 ansi=0 comm=0 handle=-1 node=0");
+}
+
+TEST_F(DoorConfigTest, Door32SysRemoteWithoutAUsableHandleIsFatal) {
+  struct Row {
+    std::string comm;
+    std::string handle;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"2", "sock", "ERROR: DOOR32.SYS line 2 holds no usable comm handle (\"sock\")"},
+      {"2", "", "ERROR: DOOR32.SYS line 2 holds no usable comm handle (\"\")"},
+      {"1", "-4", "ERROR: DOOR32.SYS line 2 holds no usable comm handle (\"-4\")"},
+      {"5", "7", "ERROR: DOOR32.SYS line 1 names an unknown comm type (\"5\")"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.error);
+    ResetConsoleForTests();
+    std::vector<std::string> lines = Door32Lines();
+    lines[0] = row.comm;
+    lines[1] = row.handle;
+    WriteFile("DOOR32.SYS", CrLf(lines));
+    PrepareDropRead(BbsDoor32);
+    EXPECT_EQ(StopCode([] { ReadDropFile(); }), 0);
+    EXPECT_EQ(ScreenLines().back(), row.error);
+  }
+}
