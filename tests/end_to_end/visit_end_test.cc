@@ -1,0 +1,75 @@
+// Visits that end otherwise than by the kick: the caller hangs up, the
+// program is told to terminate, or the start-up finds a file missing.
+#include <signal.h>
+
+#include "visit_fixture.h"
+
+namespace visit {
+namespace {
+
+TEST_F(VisitTest, CallerHangsUpAtTheMenu) {
+  std::string tty = StartCaller();
+  MakeKesh("--remote " + Quote(drop_) + " --device " + Quote(tty));
+  StartDoor();
+  EnterAndBuyHampster("caller");
+  tmux_->Kill("caller");  // the caller's side of the line goes away
+  EXPECT_EQ(tmux_->WaitForExit("sysop"), 0) << tmux_->Screen("sysop");
+  EXPECT_NE(tmux_->Screen("sysop").find("Carrier Dropped, returning to BBS."), std::string::npos)
+      << tmux_->Screen("sysop");
+  ExpectSavedAndUnlocked(AfterHampster());
+}
+
+TEST_F(VisitTest, TerminateSignalAtTheMenuSavesThePurchase) {
+  MakeKesh();
+  StartDoor();
+  Tmux& t = *tmux_;
+  ASSERT_TRUE(t.WaitFor("sysop", "Please enter your name below")) << t.Screen("sysop");
+  t.Keys("sysop", "Enter");
+  EnterAndBuyHampster("sysop");
+  int pid = std::atoi(t.Display("sysop", "#{pane_pid}").c_str());
+  ASSERT_GT(pid, 1);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(t.WaitForExit("sysop"), 0) << t.Screen("sysop");
+  ExpectSavedAndUnlocked(AfterHampster());
+}
+
+TEST_F(VisitTest, StartUpFailures) {
+  struct Case {
+    const char* name;
+    bool remote;          // a caller named by a DOOR.SYS
+    const char* removed;  // file removed from the sample
+    const char* text;     // shown on the sysop's screen ("" for none)
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"node control file", false, "kesh/node1.dat", "is missing!", 0},
+      {"drop file", true, "bbs/DOOR.SYS", "ERROR: Cannot load DOOR.SYS", 0},
+      {"node information file", false, "kesh/info.1", "", 2},
+      {"player file", false, "kesh/player.dat", "player.dat does not exist!", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(kesh_);
+    fs::remove_all(drop_);
+    MakeKesh(c.remote ? "--remote " + Quote(drop_) + " --device /dev/null" : "");
+    fs::remove(dir_ + "/" + c.removed);
+    tmux_ = std::make_unique<Tmux>(dir_);
+    StartDoor();
+    Tmux& t = *tmux_;
+    if (!c.remote && std::string(c.removed) != "kesh/node1.dat") {  // the local logon comes first
+      ASSERT_TRUE(t.WaitFor("sysop", "Please enter your name below")) << t.Screen("sysop");
+      t.Keys("sysop", "Enter");
+    }
+    EXPECT_EQ(t.WaitForExit("sysop", 30), c.exitCode) << t.Screen("sysop");
+    if (*c.text) {
+      EXPECT_NE(t.Screen("sysop").find(c.text), std::string::npos) << t.Screen("sysop");
+    }
+    if (fs::exists(kesh_ + "player.dat")) {
+      EXPECT_TRUE(ReadFile(kesh_ + "player.dat") == before_);
+    }
+    EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
+  }
+}
+
+}  // namespace
+}  // namespace visit

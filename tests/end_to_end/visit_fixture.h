@@ -1,0 +1,203 @@
+// Whole visits with the real program: tmux sessions of 80 by 25 on a server
+// of the test's own, one for the sysop's terminal and, for a remote caller, one
+// whose pseudo-terminal is the caller's line; a sample KESH directory made by
+// the sysop's generator in a private temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "hostfiles/player_record.h"
+
+namespace visit {
+
+namespace fs = std::filesystem;
+
+inline std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a shell command; its output.
+inline std::string Output(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// Row n (1-based) of a captured screen.
+inline std::string Row(const std::string& screen, int n) {
+  std::istringstream in(screen);
+  std::string line;
+  for (int i = 1; std::getline(in, line); ++i)
+    if (i == n) return line;
+  return "";
+}
+
+template <typename Done>
+bool Poll(Done done, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// A tmux server of its own with named sessions; killed with everything in it
+// when the object goes.
+class Tmux {
+ public:
+  explicit Tmux(const std::string& dir)
+      : socket_("zz_visit_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++)), conf_(dir + "/tmux.conf") {
+    std::ofstream(conf_) << "set -g status off\nset -g remain-on-exit on\n";
+  }
+  ~Tmux() { Run("kill-server 2>/dev/null"); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  bool Start(const std::string& session, const std::string& cwd, const std::string& command) {
+    std::string run = "env -u ZEZERAD_NO_TERMINAL " + command;
+    return Run("-f " + Quote(conf_) + " new-session -d -x 80 -y 25 -s " + session + " -c " + Quote(cwd) + " " +
+               Quote(run)) == 0;
+  }
+  void Type(const std::string& session, const std::string& text) { Run("send-keys -t " + session + " -l " + Quote(text)); }
+  void Keys(const std::string& session, const std::string& keys) { Run("send-keys -t " + session + " " + keys); }
+  std::string Screen(const std::string& session, bool colours = false) {
+    return Tm(std::string("capture-pane -p ") + (colours ? "-e " : "") + "-t " + session);
+  }
+  std::string Display(const std::string& session, const std::string& format) {
+    std::string out = Tm("display-message -p -t " + session + " " + Quote(format));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+  bool WaitFor(const std::string& session, const std::string& text, int seconds = 20) {
+    return Poll([&] { return Screen(session).find(text) != std::string::npos; }, seconds);
+  }
+  // The exit status of the pane's program once it has ended, or -1.
+  int WaitForExit(const std::string& session, int seconds = 20) {
+    if (!Poll([&] { return Display(session, "#{pane_dead}") == "1"; }, seconds)) return -1;
+    return std::atoi(Display(session, "#{pane_dead_status}").c_str());
+  }
+  void Kill(const std::string& session) { Run("kill-session -t " + session); }
+
+ private:
+  int Run(const std::string& args) {
+    int status = std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Tm(const std::string& args) { return Output("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }
+
+  static inline int counter_ = 0;
+  std::string socket_;
+  std::string conf_;
+};
+
+class VisitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* binary = std::getenv("ZEZERAD_BINARY");
+    if (binary == nullptr || !fs::exists(binary)) GTEST_SKIP() << "ZEZERAD_BINARY is not built";
+    char* real = ::realpath(binary, nullptr);
+    ASSERT_NE(real, nullptr);
+    binary_ = real;
+    ::free(real);
+    generator_ = (fs::path(binary_).parent_path() / "tools" / "make_sample_kesh").string();
+    ASSERT_TRUE(fs::exists(generator_)) << "build the sample generator (target make_sample_kesh) first";
+    char pattern[] = "/tmp/zz_visit_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    kesh_ = dir_ + "/kesh/";
+    drop_ = dir_ + "/bbs";
+    tmux_ = std::make_unique<Tmux>(dir_);
+  }
+  void TearDown() override {
+    tmux_.reset();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // The generator with the options; the KESH directory's player.dat as made.
+  void MakeKesh(const std::string& options = "") {
+    std::string cmd = Quote(generator_) + " " + options + " " + Quote(kesh_) + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    before_ = ReadFile(kesh_ + "player.dat");
+    ASSERT_EQ(before_.size(), 4 * kPlayerRecordSize);
+  }
+  // The sysop's terminal runs the door for node 1 from the scratch directory.
+  void StartDoor(const std::string& prefix = "") {
+    ASSERT_TRUE(tmux_->Start("sysop", dir_, prefix + "exec " + Quote(binary_) + " 1 " + Quote(kesh_)));
+  }
+  // A second terminal for the caller; its pseudo-terminal is the line.
+  std::string StartCaller() {
+    EXPECT_TRUE(tmux_->Start("caller", dir_, "exec sleep 100000"));
+    std::string tty = tmux_->Display("caller", "#{pane_tty}");
+    EXPECT_EQ(tty.rfind("/dev/", 0), 0u) << tty;
+    return tty;
+  }
+
+  // player.dat as it must be after record 0 bought the Angry Hampster.
+  std::string AfterHampster() const {
+    PlayerRecord r;
+    std::copy(before_.begin(), before_.begin() + kPlayerRecordSize, r.bytes.begin());
+    SetGold(r, Gold(r) - 200);
+    SetStrength(r, static_cast<std::int16_t>(Strength(r) + 5));
+    SetWeaponNumber(r, 1);
+    SetWeaponName(r, "Angry Hampster");
+    return std::string(reinterpret_cast<const char*>(r.bytes.data()), kPlayerRecordSize) +
+           before_.substr(kPlayerRecordSize);
+  }
+
+  // From "Shall you enter?" to the menu after buying the Angry Hampster.
+  void EnterAndBuyHampster(const std::string& typist) {
+    Tmux& t = *tmux_;
+    ASSERT_TRUE(t.WaitFor(typist, "Shall you enter?")) << t.Screen(typist);
+    t.Type(typist, "y");
+    ASSERT_TRUE(t.WaitFor(typist, "<MORE>")) << t.Screen(typist);
+    t.Type(typist, " ");
+    ASSERT_TRUE(t.WaitFor(typist, "What do you wish to do?")) << t.Screen(typist);
+    t.Type(typist, "b");
+    ASSERT_TRUE(t.WaitFor(typist, "What do you wish to buy?")) << t.Screen(typist);
+    t.Type(typist, "a");
+    ASSERT_TRUE(t.WaitFor(typist, "Buy the Angry Hampster?")) << t.Screen(typist);
+    t.Type(typist, "y");
+    ASSERT_TRUE(t.WaitFor(typist, "Thank you! I know you'll be so happy")) << t.Screen(typist);
+    t.Type(typist, " ");
+    ASSERT_TRUE(t.WaitFor(typist, "What do you wish to do?")) << t.Screen(typist);
+  }
+
+  void ExpectSavedAndUnlocked(const std::string& expected) const {
+    EXPECT_TRUE(ReadFile(kesh_ + "player.dat") == expected) << "player.dat differs from what the visit made";
+    EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
+  }
+
+  std::string binary_, generator_, dir_, kesh_, drop_, before_;
+  std::unique_ptr<Tmux> tmux_;
+};
+
+}  // namespace visit
