@@ -48,6 +48,11 @@ void SerialClose(int port);
 
 // The descriptor a wait can poll for received bytes and hang-up; -1 when none.
 int SerialPollFd();
+// Bytes wait in the transmit ring for the line to take them (they go out on
+// the next send, read test, carrier test or drain); a wait that wants them
+// out sooner polls SerialOutputFd for writing.
+bool SerialOutputPending();
+int SerialOutputFd();
 
 // Tests: back to the state at program load.
 void ResetSerialForTests();

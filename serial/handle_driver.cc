@@ -1,0 +1,21 @@
+// DOOR32.SYS comm type 1: a serial line the BBS has already opened, handed
+// over as a descriptor. It is set raw and made non-blocking for the session,
+// put back as found at close, and left open.
+#include <unistd.h>
+
+#include "serial/line.h"
+
+bool HandleOpen(int fd) {
+  SerialLine& line = Line();
+  if (fd < 0 || !SaveDescriptor(fd, line.savedIn)) return false;
+  line.inFd = line.outFd = fd;
+  if (line.savedIn.haveTermios) {
+    MakeRaw(fd);
+    line.ttyLine = true;
+    line.modemLines = RaiseModemLines(fd);
+  }
+  SetNonBlocking(fd, line.savedIn);
+  return true;
+}
+
+void HandleClose() { RestoreDescriptor(Line().savedIn); }

@@ -1,0 +1,81 @@
+// The open line as the drivers share it: the descriptors, what must be put
+// back at close, the carrier state, the receive buffer and the 2048-byte
+// transmit ring. Internal to the serial transport.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "serial/telnet.h"
+#include "serial/utf8_line.h"
+
+enum class SerialDriver : std::uint8_t { Internal, Fossil, Digi, Socket, Handle };
+
+// A descriptor's state as found, to be put back at close.
+struct SavedDescriptor {
+  int fd = -1;
+  bool haveTermios = false;
+  termios tio{};
+  int flags = -1;  // file status flags; -1 when not changed
+};
+
+constexpr std::size_t kTransmitRing = 2048;
+constexpr std::size_t kReceiveBuffer = 4096;
+
+struct SerialLine {
+  bool open = false;
+  int inFd = -1;
+  int outFd = -1;
+  bool closeAtEnd = false;   // the descriptor is ours (a device we opened)
+  bool socket = false;       // use recv/send without waiting
+  bool telnet = false;
+  bool ttyLine = false;      // the speed can be set on inFd
+  bool modemLines = false;   // DCD can be read
+  bool hangupSignal = true;  // a SIGHUP counts as a hang-up
+  bool hungUp = false;
+  bool readWaits = false;    // a blocking descriptor: read only what poll offers
+  bool writeWaits = false;   // a blocking descriptor: write only when poll allows
+  std::int64_t lastCheckMs = -1;
+  SavedDescriptor savedIn, savedOut;
+
+  TelnetState telnetState;
+  Utf8LineEncoder encoder;
+  Utf8LineDecoder decoder;
+
+  std::uint8_t rx[kReceiveBuffer] = {};
+  std::size_t rxHead = 0, rxTail = 0;
+  std::uint8_t tx[kTransmitRing] = {};
+  std::size_t txHead = 0, txCount = 0;
+};
+
+SerialLine& Line();
+
+// Descriptor helpers shared by the drivers (serial/tty_driver.cc).
+bool SaveDescriptor(int fd, SavedDescriptor& saved);
+void MakeRaw(int fd);
+bool SetNonBlocking(int fd, SavedDescriptor& saved);
+void RestoreDescriptor(SavedDescriptor& saved);
+// The nearest standard rate the tty takes; false when it takes none.
+bool SetTtySpeed(int fd, std::int32_t bps);
+// Raises DTR and RTS and tells whether the device has modem lines.
+bool RaiseModemLines(int fd);
+bool ModemCarrier(int fd);
+// Waits a bounded time for the kernel to send what the tty or socket holds.
+void DrainKernelQueue(int fd, int timeoutMs);
+// Monotonic milliseconds of the real clock (line waits are real waits).
+std::int64_t LineNowMs();
+
+// The drivers' open and close (each in its own file).
+bool TtyOpen(const std::string& device);      // internal and DigiBoard
+void TtyClose();
+std::string DigiIdentification(const std::string& device);
+bool StdioOpen(bool external);
+void StdioClose(bool external);
+std::string StdioIdentification();
+bool SocketOpen(int fd);
+void SocketClose();
+bool HandleOpen(int fd);
+void HandleClose();

@@ -1,0 +1,480 @@
+// The serial operations over the selected driver: the settings the door hands
+// over, opening and closing, the transmit ring and the receive buffer, the
+// carrier, and the telnet and UTF-8 layers between the door and the line.
+#include "serial/transport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/signals.h"
+#include "serial/line.h"
+
+namespace {
+
+constexpr std::uint16_t kDefaultBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr std::uint8_t kDefaultIrq[4] = {4, 3, 4, 3};
+// A line that takes not one byte for this long is treated as gone.
+constexpr std::int64_t kStalledLineMs = 60000;
+// How long the drain at the end may wait for a slow line.
+constexpr int kDrainMs = 5000;
+// The carrier is looked at by the kernel at most this often; in between the
+// last answer stands (hang-ups met by reads and writes count at once).
+constexpr std::int64_t kCarrierCheckMs = 2;
+
+struct Settings {
+  SerialDriver driver = SerialDriver::Internal;
+  int handle = -1;
+  std::uint16_t base[4] = {kDefaultBase[0], kDefaultBase[1], kDefaultBase[2], kDefaultBase[3]};
+  std::uint8_t irq[4] = {kDefaultIrq[0], kDefaultIrq[1], kDefaultIrq[2], kDefaultIrq[3]};
+  std::string device[4];
+  bool externalFossil = false;
+  bool utf8 = false;
+  bool openResult = false;
+  int openPort = 0;
+};
+
+Settings gSettings;
+SerialLine gLine;
+std::string gEncoded;  // bytes on their way out, after UTF-8 and telnet
+std::string gDecoded;  // bytes on their way in, after telnet
+std::string gReplies;  // telnet answers
+
+bool HasPortRange(SerialDriver d) { return d == SerialDriver::Internal || d == SerialDriver::Digi; }
+
+std::string DefaultDevice(SerialDriver driver, int port) {
+  const char* stem = driver == SerialDriver::Digi ? "/dev/ttyD" : "/dev/ttyS";
+  return stem + std::to_string(port - 1);
+}
+
+std::string DeviceFor(SerialDriver driver, int port) {
+  if (port < 1 || port > 4) return {};
+  const std::string& mapped = gSettings.device[port - 1];
+  return mapped.empty() ? DefaultDevice(driver, port) : mapped;
+}
+
+bool LostErrno(int err) { return err != EAGAIN && err != EWOULDBLOCK && err != EINTR; }
+
+void Drop() {
+  gLine.txHead = 0;
+  gLine.txCount = 0;
+}
+
+// Hands bytes to the kernel without waiting; the count taken, or -1 when the
+// line has gone.
+long WriteSome(const std::uint8_t* data, std::size_t count) {
+  SerialLine& line = gLine;
+  if (line.hungUp) return -1;
+  if (count == 0) return 0;
+  if (line.writeWaits) {
+    pollfd p{line.outFd, POLLOUT, 0};
+    if (::poll(&p, 1, 0) <= 0) return 0;
+    if (p.revents & (POLLERR | POLLNVAL)) {
+      line.hungUp = true;
+      return -1;
+    }
+    if (!(p.revents & POLLOUT)) return 0;
+  }
+  ssize_t n = line.socket ? ::send(line.outFd, data, count, MSG_DONTWAIT | MSG_NOSIGNAL)
+                          : ::write(line.outFd, data, count);
+  if (n >= 0) return static_cast<long>(n);
+  if (LostErrno(errno)) {
+    line.hungUp = true;
+    return -1;
+  }
+  return 0;
+}
+
+// Gives the ring to the kernel as far as it takes it now.
+void FlushRing() {
+  SerialLine& line = gLine;
+  while (line.txCount > 0) {
+    const std::size_t run = std::min(line.txCount, kTransmitRing - line.txHead);
+    const long n = WriteSome(line.tx + line.txHead, run);
+    if (n < 0) {
+      Drop();
+      return;
+    }
+    const auto taken = static_cast<std::size_t>(n);
+    line.txHead = (line.txHead + taken) % kTransmitRing;
+    line.txCount -= taken;
+    if (line.txCount == 0) line.txHead = 0;
+    if (taken < run) return;
+  }
+}
+
+bool PollSaysGone(const pollfd& p) {
+  if (p.revents & (POLLERR | POLLNVAL)) return true;
+  // A hang-up with bytes still to read is left to the read that finds the end.
+  return (p.revents & POLLHUP) && !(p.revents & POLLIN);
+}
+
+// The carrier as the kernel tells it now.
+bool CheckCarrier() {
+  SerialLine& line = gLine;
+  if (!line.open || line.hungUp) return false;
+  if (line.hangupSignal && HangupReceived()) {
+    line.hungUp = true;
+    return false;
+  }
+  pollfd p[2] = {{line.inFd, POLLIN, 0}, {line.outFd, POLLOUT, 0}};
+  const nfds_t count = line.outFd != line.inFd ? 2 : 1;
+  if (::poll(p, count, 0) > 0) {
+    for (nfds_t i = 0; i < count; ++i)
+      if (PollSaysGone(p[i])) {
+        line.hungUp = true;
+        return false;
+      }
+  }
+  if (line.modemLines) return ModemCarrier(line.inFd);
+  return true;
+}
+
+// Waits until the line takes bytes again: false when the carrier went, the
+// program is asked to end, the deadline passed or the line stalled.
+bool WaitWritable(std::int64_t deadlineMs) {
+  SerialLine& line = gLine;
+  const std::int64_t stalledAt = LineNowMs() + kStalledLineMs;
+  for (;;) {
+    if (!CheckCarrier() || TerminateRequested()) return false;
+    const std::int64_t now = LineNowMs();
+    if (now >= deadlineMs) return false;
+    if (now >= stalledAt) {
+      line.hungUp = true;
+      return false;
+    }
+    pollfd p{line.outFd, POLLOUT, 0};
+    const int r = ::poll(&p, 1, 200);
+    if (r < 0 && errno != EINTR) {
+      line.hungUp = true;
+      return false;
+    }
+    if (r > 0) {
+      if (p.revents & (POLLERR | POLLNVAL | POLLHUP)) {
+        line.hungUp = true;
+        return false;
+      }
+      if (p.revents & POLLOUT) return true;
+    }
+  }
+}
+
+// Queues bytes as they stand: the kernel takes what it can at once, the rest
+// waits in the ring; the call waits only while the ring is full, and drops
+// what is left when the carrier goes.
+void Transmit(const std::uint8_t* data, std::size_t count) {
+  SerialLine& line = gLine;
+  if (!line.open || line.hungUp) return;
+  if (line.txCount > 0) FlushRing();
+  if (line.txCount == 0) {
+    const long n = WriteSome(data, count);
+    if (n < 0) return;
+    data += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  while (count > 0) {
+    const std::size_t room = kTransmitRing - line.txCount;
+    if (room > 0) {
+      const std::size_t take = std::min(room, count);
+      std::size_t at = (line.txHead + line.txCount) % kTransmitRing;
+      for (std::size_t i = 0; i < take; ++i) {
+        line.tx[at] = data[i];
+        at = at + 1 == kTransmitRing ? 0 : at + 1;
+      }
+      line.txCount += take;
+      data += take;
+      count -= take;
+      continue;
+    }
+    if (!WaitWritable(INT64_MAX)) {
+      Drop();
+      return;
+    }
+    FlushRing();
+    if (line.hungUp) return;
+  }
+}
+
+void Transmit(std::string_view bytes) {
+  Transmit(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+// Reads what the line has now into the receive buffer, through the telnet
+// and UTF-8 layers.
+void Fill() {
+  SerialLine& line = gLine;
+  line.rxHead = line.rxTail = 0;
+  if (line.hungUp) return;
+  if (line.readWaits) {
+    pollfd p{line.inFd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return;
+    if (PollSaysGone(p)) {
+      line.hungUp = true;
+      return;
+    }
+    if (!(p.revents & (POLLIN | POLLHUP))) return;
+  }
+  std::uint8_t raw[kReceiveBuffer];
+  ssize_t n = line.socket ? ::recv(line.inFd, raw, sizeof raw, MSG_DONTWAIT)
+                          : ::read(line.inFd, raw, sizeof raw);
+  if (n == 0) {
+    line.hungUp = true;  // end of file: the other side has gone
+    return;
+  }
+  if (n < 0) {
+    if (LostErrno(errno)) line.hungUp = true;
+    return;
+  }
+  const auto count = static_cast<std::size_t>(n);
+  const std::uint8_t* data = raw;
+  std::size_t size = count;
+  if (line.telnet) {
+    gDecoded.clear();
+    gReplies.clear();
+    TelnetDecode(line.telnetState, raw, count, gDecoded, gReplies);
+    if (!gReplies.empty()) Transmit(gReplies);
+    data = reinterpret_cast<const std::uint8_t*>(gDecoded.data());
+    size = gDecoded.size();
+  }
+  if (gSettings.utf8) {
+    std::string pc;
+    Utf8LineDecode(line.decoder, data, size, pc);
+    std::memcpy(line.rx, pc.data(), pc.size());
+    line.rxTail = pc.size();
+  } else {
+    std::memcpy(line.rx, data, size);
+    line.rxTail = size;
+  }
+}
+
+void CloseLine() {
+  SerialLine& line = gLine;
+  if (!line.open) return;
+  FlushRing();
+  switch (gSettings.driver) {
+    case SerialDriver::Internal:
+    case SerialDriver::Digi:
+      TtyClose();
+      break;
+    case SerialDriver::Fossil:
+      StdioClose(gSettings.externalFossil);
+      break;
+    case SerialDriver::Socket:
+      SocketClose();
+      break;
+    case SerialDriver::Handle:
+      HandleClose();
+      break;
+  }
+  gLine = SerialLine{};
+  gSettings.openPort = 0;
+}
+
+bool Blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && !(flags & O_NONBLOCK);
+}
+
+}  // namespace
+
+SerialLine& Line() { return gLine; }
+
+std::string SerialUseFossil() {
+  gSettings.driver = SerialDriver::Fossil;
+  return StdioIdentification();
+}
+
+std::string SerialUseDigi() {
+  gSettings.driver = SerialDriver::Digi;
+  return DigiIdentification(DeviceFor(SerialDriver::Digi, 1));
+}
+
+void SerialUseInternal() { gSettings.driver = SerialDriver::Internal; }
+
+void SerialUseSocket(int fd) {
+  gSettings.driver = SerialDriver::Socket;
+  gSettings.handle = fd;
+}
+
+void SerialUseHandle(int fd) {
+  gSettings.driver = SerialDriver::Handle;
+  gSettings.handle = fd;
+}
+
+void SerialGetPortTable(std::uint16_t base[4], std::uint8_t irq[4]) {
+  for (int i = 0; i < 4; ++i) {
+    base[i] = gSettings.base[i];
+    irq[i] = gSettings.irq[i];
+  }
+}
+
+void SerialSetPortTable(const std::uint16_t base[4], const std::uint8_t irq[4]) {
+  for (int i = 0; i < 4; ++i) {
+    gSettings.base[i] = base[i];
+    gSettings.irq[i] = irq[i];
+  }
+}
+
+void SerialSetPortDevice(int port, std::string_view path) {
+  if (port < 1 || port > 4) return;
+  gSettings.device[port - 1] = std::string(path);
+}
+
+std::string SerialPortDevice(int port) {
+  const SerialDriver d = gSettings.driver == SerialDriver::Digi ? SerialDriver::Digi
+                                                                : SerialDriver::Internal;
+  return DeviceFor(d, port);
+}
+
+void SerialSetExternalFossil(bool external) { gSettings.externalFossil = external; }
+bool SerialExternalFossil() { return gSettings.externalFossil; }
+void SerialSetUtf8(bool utf8) { gSettings.utf8 = utf8; }
+
+bool SerialOpen(int port) {
+  const SerialDriver driver = gSettings.driver;
+  if (gLine.open && gSettings.openPort == port) {
+    gSettings.openResult = false;
+    return false;
+  }
+  CloseLine();
+  if (HasPortRange(driver) && (port < 1 || port > 4)) {
+    gSettings.openResult = false;
+    return false;
+  }
+  bool ok = false;
+  switch (driver) {
+    case SerialDriver::Internal:
+    case SerialDriver::Digi:
+      ok = TtyOpen(DeviceFor(driver, port));
+      break;
+    case SerialDriver::Fossil:
+      ok = StdioOpen(gSettings.externalFossil);
+      break;
+    case SerialDriver::Socket:
+      ok = SocketOpen(gSettings.handle);
+      break;
+    case SerialDriver::Handle:
+      ok = HandleOpen(gSettings.handle);
+      break;
+  }
+  if (ok) {
+    SerialLine& line = gLine;
+    line.open = true;
+    line.readWaits = !line.socket && (Blocking(line.inFd) ||
+                                      (driver == SerialDriver::Fossil && gSettings.externalFossil));
+    line.writeWaits = !line.socket && Blocking(line.outFd);
+    gSettings.openPort = port;
+    if (line.telnet) {
+      gReplies.clear();
+      TelnetOffer(line.telnetState, gReplies);
+      Transmit(gReplies);
+    }
+  } else {
+    gLine = SerialLine{};
+  }
+  gSettings.openResult = ok;
+  return ok;
+}
+
+bool SerialOpenResult() { return gSettings.openResult; }
+
+void SerialSetSpeed(std::int32_t bps) {
+  if (!gLine.open || !gLine.ttyLine) return;
+  if (gSettings.driver == SerialDriver::Fossil && gSettings.externalFossil) return;
+  SetTtySpeed(gLine.inFd, bps);
+}
+
+void SerialSendBytes(std::string_view bytes) {
+  SerialLine& line = gLine;
+  if (!line.open || line.hungUp || bytes.empty()) return;
+  if (!gSettings.utf8 && !line.telnet) {
+    Transmit(bytes);
+    return;
+  }
+  constexpr std::size_t kPiece = 1024;
+  std::string utf8;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    std::string_view piece = bytes.substr(at, kPiece);
+    if (gSettings.utf8) {
+      utf8.clear();
+      Utf8LineEncode(line.encoder, piece, utf8);
+      piece = utf8;
+    }
+    gEncoded.clear();
+    if (line.telnet) {
+      TelnetEscape(piece, gEncoded);
+      piece = gEncoded;
+    }
+    Transmit(piece);
+    if (line.hungUp) return;
+  }
+}
+
+void SerialSendByte(std::uint8_t byte) {
+  const char c = static_cast<char>(byte);
+  SerialSendBytes(std::string_view(&c, 1));
+}
+
+bool SerialByteReady() {
+  SerialLine& line = gLine;
+  if (!line.open) return false;
+  if (line.rxHead < line.rxTail) return true;
+  if (line.txCount > 0) FlushRing();
+  Fill();
+  return line.rxHead < line.rxTail;
+}
+
+std::uint8_t SerialReadByte() {
+  SerialLine& line = gLine;
+  if (line.rxHead >= line.rxTail && !SerialByteReady()) return 0;
+  return line.rx[line.rxHead++];
+}
+
+bool SerialCarrier() {
+  SerialLine& line = gLine;
+  if (!line.open || line.hungUp) return false;
+  const std::int64_t now = LineNowMs();
+  if (line.lastCheckMs >= 0 && now - line.lastCheckMs < kCarrierCheckMs) return true;
+  const bool carrier = CheckCarrier();
+  // Only a present carrier is remembered: a lost one is looked at again.
+  line.lastCheckMs = carrier ? now : -1;
+  if (carrier && line.txCount > 0) FlushRing();
+  return carrier;
+}
+
+void SerialDrain() {
+  SerialLine& line = gLine;
+  if (!line.open) return;
+  const std::int64_t deadline = LineNowMs() + kDrainMs;
+  FlushRing();
+  while (line.txCount > 0 && !line.hungUp) {
+    if (!WaitWritable(deadline)) break;
+    FlushRing();
+  }
+  if (line.hungUp) {
+    Drop();
+    return;
+  }
+  const std::int64_t left = deadline - LineNowMs();
+  if (left > 0) DrainKernelQueue(line.outFd, static_cast<int>(left));
+}
+
+void SerialClose(int /*port*/) { CloseLine(); }
+
+int SerialPollFd() { return gLine.open ? gLine.inFd : -1; }
+
+bool SerialOutputPending() { return gLine.open && gLine.txCount > 0; }
+
+int SerialOutputFd() { return gLine.open ? gLine.outFd : -1; }
+
+void ResetSerialForTests() {
+  CloseLine();
+  gLine = SerialLine{};
+  gSettings = Settings{};
+}
