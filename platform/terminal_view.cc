@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -235,8 +235,12 @@ int LastTextRow() {
   return last;
 }
 
-// The screen's rows up to the last one that is not blank, as plain text.
-std::string ScreenText() {
+// The screen's rows up to the last one that is not blank, as plain text,
+// each ended as the terminal's restored settings want it.
+std::string ScreenText(int fd) {
+  termios modes{};
+  bool addsCr = ::tcgetattr(fd, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
+  const char* lineEnd = addsCr ? "\n" : "\r\n";
   int last = LastTextRow();
   std::string out;
   for (int y = 1; y <= last; ++y) {
@@ -244,7 +248,7 @@ std::string ScreenText() {
     std::size_t end = row.find_last_not_of(std::string(" \0", 2));
     row = end == std::string::npos ? std::string() : row.substr(0, end + 1);
     out += Cp437TextToUtf8(row);
-    out += "\r\n";
+    out += lineEnd;
   }
   return out;
 }
@@ -290,7 +294,7 @@ void StopTerminalView(bool leaveText) {
   gState = ViewState::Ended;
   if (leaveText && gAlternateScreen) {
     std::fflush(gOut);
-    WriteAll(::fileno(gOut), ScreenText());
+    WriteAll(::fileno(gOut), ScreenText(::fileno(gOut)));
   }
   CloseFiles();
 }
@@ -301,13 +305,10 @@ void DisableTerminalView() {
 }
 
 bool IsControllingTerminal(int fd) {
+  // Only the controlling terminal tells the process its session.
   if (fd < 0 || !::isatty(fd)) return false;
-  int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return false;
-  struct stat a {}, b {};
-  bool same = ::fstat(fd, &a) == 0 && ::fstat(tty, &b) == 0 && a.st_rdev == b.st_rdev;
-  ::close(tty);
-  return same;
+  pid_t session = ::tcgetsid(fd);
+  return session >= 0 && session == ::getsid(0);
 }
 
 int TerminalViewFd() { return gState == ViewState::Active ? gFd : -1; }
@@ -327,4 +328,8 @@ bool TerminalViewReadKey(std::uint32_t& key, bool& function) {
     function = got == KEY_CODE_YES;
     return true;
   }
+}
+
+void AllowTerminalViewForTests() {
+  if (gState != ViewState::Active) gState = ViewState::NotStarted;
 }

@@ -29,3 +29,7 @@ bool IsControllingTerminal(int fd);
 // (function true). False when no key is waiting.
 int TerminalViewFd();
 bool TerminalViewReadKey(std::uint32_t& key, bool& function);
+
+// Tests that give a child process a pseudo-terminal of its own as its
+// controlling terminal: the view may start again there.
+void AllowTerminalViewForTests();
