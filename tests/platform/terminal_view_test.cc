@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -60,10 +61,14 @@ struct PtyChild {
     return out.find(text) != std::string::npos;
   }
 
-  int Wait() {
+  // The child's exit code, or 1000 + the signal that ended it. The
+  // terminal's settings as the child left them go to modes.
+  int Wait(termios* modes = nullptr) {
     int status = 0;
     ::waitpid(pid, &status, 0);
+    if (modes) ::tcgetattr(master, modes);
     ::close(master);
+    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 };
@@ -139,7 +144,29 @@ TEST(TerminalView, DrawsReadsKeysAndRestores) {
   std::size_t end = out.rfind("\x1b[?1049l");  // back to the normal screen
   ASSERT_NE(end, std::string::npos);
   EXPECT_NE(out.find("\u250C\u2500\u2510 red\r\n", end), std::string::npos) << ::testing::PrintToString(out.substr(end));
-  EXPECT_EQ(child.Wait(), 255);
+  termios modes{};
+  EXPECT_EQ(child.Wait(&modes), 255);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+}
+
+TEST(TerminalView, FatalSignalRestoresTheTerminal) {
+  PtyChild child;
+  child.Start([](int) {
+    AllowTerminalViewForTests();
+    ConsoleWrite("about to fail");
+    ConsoleFlush();
+    if (!TerminalViewActive()) ::_exit(3);
+    std::abort();
+  });
+  std::string out;
+  child.ReadUntil(out, "\x01");
+  termios modes{};
+  EXPECT_EQ(child.Wait(&modes), 1000 + SIGABRT);
+  EXPECT_NE(out.find("about to fail"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
 }
 
 }  // namespace
