@@ -1,5 +1,7 @@
 #include "platform/program_stop.h"
 
+#include "platform/terminal_view.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,9 +30,13 @@ ExitHandler InstalledExitHandler() { return gInstalled; }
 void InstallExitHandler(ExitHandler handler) { gInstalled = handler; }
 TerminationState& Termination() { return gTermination; }
 void SetFinalCleanup(FinalCleanup cleanup) { gFinalCleanup = cleanup; }
-void SetStopThrowsForTests(bool enabled) { gThrowForTests = enabled; }
+void SetStopThrowsForTests(bool enabled) {
+  gThrowForTests = enabled;
+  if (enabled) DisableTerminalView();  // a test never takes the terminal over
+}
 
 void ResetProgramStopForTests() {
+  DisableTerminalView();
   gInstalled = nullptr;
   gTermination = TerminationState{};
 }

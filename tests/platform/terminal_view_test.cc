@@ -102,8 +102,8 @@ TEST(TerminalView, DrawsReadsKeysAndRestores) {
   PtyChild child;
   child.Start([&](int tty) {
     ::close(ready[0]);
-    AllowTerminalViewForTests();
     ResetProgramStopForTests();
+    AllowTerminalViewForTests();
     ConsoleWrite("\xDA\xC4\xBF ");
     ConsoleSetForeground(12);
     ConsoleWrite("red");
