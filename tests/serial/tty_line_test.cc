@@ -1,0 +1,188 @@
+// The internal driver on a real pseudo-terminal mapped as COM1.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "pty_pair.h"
+#include "serial/transport.h"
+
+namespace {
+
+class TtyLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSerialForTests();
+    ASSERT_FALSE(pty.name.empty());
+    SerialUseInternal();
+    SerialSetPortDevice(1, pty.name);
+  }
+  void TearDown() override { ResetSerialForTests(); }
+
+  // What the door reads within a bounded number of tries.
+  std::string Receive(std::size_t count) {
+    std::string got;
+    for (int tries = 0; tries < 5000 && got.size() < count; ++tries) {
+      if (SerialByteReady())
+        got.push_back(static_cast<char>(SerialReadByte()));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return got;
+  }
+
+  PtyPair pty;
+};
+
+TEST_F(TtyLine, RawLineCarriesBytesBothWaysAndIsRestoredAtClose) {
+  termios before{};
+  ASSERT_EQ(::tcgetattr(pty.slave, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+
+  ASSERT_TRUE(SerialOpen(1));
+  EXPECT_TRUE(SerialOpenResult());
+  SerialSetSpeed(38400);
+  termios during{};
+  ASSERT_EQ(::tcgetattr(pty.slave, &during), 0);
+  EXPECT_EQ(cfgetospeed(&during), static_cast<speed_t>(B38400));
+  EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(during.c_oflag & OPOST);
+  EXPECT_FALSE(during.c_iflag & (ICRNL | IXON));
+  EXPECT_EQ(during.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_TRUE(during.c_cflag & CREAD);
+  EXPECT_EQ(SerialPollFd() >= 0, true);
+
+  // Every byte value goes out as it stands (no LF to CR LF, no 8th bit lost).
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  SerialSendBytes("\x1B[1;33mHi\r\n");
+  SerialSendByte(0xFF);
+  SerialSendBytes(all);
+  EXPECT_EQ(ReadBytes(pty.master, 12 + 256), "\x1B[1;33mHi\r\n\xFF" + all);
+
+  // Keys from the far end arrive untranslated: CR stays CR, Ctrl-C is a byte.
+  ASSERT_TRUE(pty.Write(std::string("y\r\x03\x7F\0z", 6)));
+  EXPECT_EQ(Receive(6), std::string("y\r\x03\x7F\0z", 6));
+  EXPECT_FALSE(SerialByteReady());
+  EXPECT_TRUE(SerialCarrier());  // no modem lines: present while connected
+
+  SerialDrain();
+  SerialClose(1);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
+  EXPECT_TRUE(SameTermios(before, after));
+  EXPECT_EQ(SerialPollFd(), -1);
+}
+
+TEST_F(TtyLine, SpeedIsTheNearestStandardRate) {
+  struct Case {
+    std::int32_t asked;
+    speed_t set;
+  };
+  const Case cases[] = {{38400, B38400}, {2000, B1800},     {100000, B115200},
+                        {75, B75},       {9000000, B4000000}, {1, B50}};
+  ASSERT_TRUE(SerialOpen(1));
+  for (const Case& c : cases) {
+    SerialSetSpeed(c.asked);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(pty.slave, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), c.set) << c.asked;
+  }
+  // No speed (a caller at 0 bps) leaves the rate alone.
+  SerialSetSpeed(0);
+  termios t{};
+  ASSERT_EQ(::tcgetattr(pty.slave, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B50));
+}
+
+TEST_F(TtyLine, OpenFailsForBadPortsAndDevices) {
+  EXPECT_FALSE(SerialOpen(0));
+  EXPECT_FALSE(SerialOpen(5));
+  SerialSetPortDevice(2, "/nonexistent/ttyX");
+  EXPECT_FALSE(SerialOpen(2));
+  EXPECT_FALSE(SerialOpenResult());
+  SerialSetPortDevice(3, "/dev/null");  // opens, but is no serial line
+  EXPECT_FALSE(SerialOpen(3));
+  // Closing a port that never opened changes nothing.
+  SerialClose(4);
+  EXPECT_FALSE(SerialCarrier());
+  EXPECT_FALSE(SerialByteReady());
+
+  ASSERT_TRUE(SerialOpen(1));
+  EXPECT_FALSE(SerialOpen(1));  // already open
+  EXPECT_FALSE(SerialOpenResult());
+}
+
+TEST_F(TtyLine, DefaultDevicesAndMapping) {
+  EXPECT_EQ(SerialPortDevice(1), pty.name);
+  EXPECT_EQ(SerialPortDevice(2), "/dev/ttyS1");
+  SerialSetPortDevice(1, "");
+  EXPECT_EQ(SerialPortDevice(1), "/dev/ttyS0");
+  SerialUseDigi();
+  EXPECT_EQ(SerialPortDevice(4), "/dev/ttyD3");
+}
+
+TEST_F(TtyLine, DigiIdentificationHasTheVersionForm) {
+  const std::string id = SerialUseDigi();
+  EXPECT_NE(id.find(" Version["), std::string::npos) << id;
+  EXPECT_NE(id.find("] : "), std::string::npos) << id;
+}
+
+TEST_F(TtyLine, HangUpOfTheFarEndIsALostCarrier) {
+  ASSERT_TRUE(SerialOpen(1));
+  ASSERT_TRUE(SerialCarrier());
+  pty.CloseMaster();
+  EXPECT_FALSE(SerialByteReady());
+  EXPECT_FALSE(SerialCarrier());
+  // Sending to a vanished line returns at once and changes nothing.
+  SerialSendBytes(std::string(100000, 'x'));
+  EXPECT_FALSE(SerialCarrier());
+  SerialDrain();
+  SerialClose(1);
+}
+
+TEST_F(TtyLine, CarrierLossFoundBySendingAlone) {
+  ASSERT_TRUE(SerialOpen(1));
+  pty.CloseMaster();
+  SerialSendBytes("are you there?");
+  EXPECT_FALSE(SerialCarrier());
+}
+
+TEST_F(TtyLine, SenderWaitingOnAFullLineReturnsWhenTheFarEndVanishes) {
+  ASSERT_TRUE(SerialOpen(1));
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    // Far more than the kernel and the ring hold; nobody reads.
+    SerialSendBytes(std::string(4 << 20, 'z'));
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(done.load());  // still waiting for room
+  pty.CloseMaster();
+  sender.join();
+  EXPECT_FALSE(SerialCarrier());
+}
+
+TEST_F(TtyLine, LongOutputArrivesWholeAndInOrderThroughTheRing) {
+  ASSERT_TRUE(SerialOpen(1));
+  std::string sent;
+  for (int i = 0; i < 300000; ++i) sent.push_back(static_cast<char>('a' + (i * 7) % 26));
+  std::string got;
+  std::thread reader([&] { got = ReadBytes(pty.master, sent.size()); });
+  // Pieces of uneven size, as the door writes them.
+  for (std::size_t at = 0; at < sent.size();) {
+    const std::size_t n = std::min<std::size_t>(1 + at % 3001, sent.size() - at);
+    SerialSendBytes(std::string_view(sent).substr(at, n));
+    at += n;
+  }
+  SerialDrain();
+  EXPECT_FALSE(SerialOutputPending());
+  reader.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+  SerialClose(1);
+}
+
+}  // namespace
