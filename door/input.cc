@@ -22,8 +22,9 @@ namespace {
 // Ten slices make one 1001-round cycle: a little under a second, so that
 // the status line's clock shows every second.
 constexpr int kSliceMs = 95;
-// Slices in a row that saw input which gave no key: some descriptor stays
-// readable for nothing (a keyboard whose terminal hung up, say).
+constexpr int kDrainSliceMs = 10;
+// Slices in a row that were ready for nothing: some descriptor stays
+// readable without giving input (a keyboard whose terminal hung up, say).
 constexpr int kStuckSlices = 3;
 constexpr std::uint8_t kSwallowed = 1;  // Ctrl-A
 constexpr std::uint8_t kReplay = 14;    // Ctrl-N
@@ -39,7 +40,11 @@ struct WaitSense {
   // Something may have arrived: the rounds call the line and the keyboard.
   // False after a slice whose wait ran out with nothing ready.
   bool maybeReady = true;
-  int readyWithoutKey = 0;
+  // Input was taken since the last slice (a byte or a local key, a NUL or a
+  // function key included).
+  bool tookInput = false;
+  // Slices in a row whose poll was ready although no input came of it.
+  int readyForNothing = 0;
 };
 WaitSense gSense;
 
@@ -48,9 +53,12 @@ void PollFds(int fds[2]) {
   fds[1] = KeyboardFd();
 }
 
-// Bytes the transport or the keyboard already took in: a poll of the
-// descriptors no longer shows them.
-bool InputBuffered() { return (!Door.LocalMode && SerialByteReady()) || KeyPressed(); }
+// Input that a poll of the descriptors does not show: bytes the transport or
+// the keyboard already took in, and the application's injected input.
+bool InputBuffered() {
+  if (!Door.LocalMode && (!Door.InjectedInput.empty() || SerialByteReady())) return true;
+  return KeyPressed();
+}
 
 // A descriptor stays readable without ever giving a key: block on the
 // others only (or just sleep out the slice when all of them are like that).
@@ -70,18 +78,25 @@ void SetSysopKeyHook(SysopKeyHook hook) { gSysopKeyHook = hook; }
 // Every multitasker kind gets the same: the rest of the slice is spent
 // blocked until the line or the keyboard has something or a signal arrives.
 void GiveTimeSlice() {
+  const bool remote = !Door.LocalMode;
   int fds[2];
   PollFds(fds);
-  bool ready;
-  if (gSense.maybeReady && InputBuffered()) {
-    ready = true;
-  } else if (gSense.readyWithoutKey >= kStuckSlices) {
-    StuckSlice(fds);
-    ready = true;
-  } else {
-    ready = WaitForInput(fds, 2, kSliceMs);
+  if (gSense.tookInput) gSense.readyForNothing = 0;
+  gSense.tookInput = false;
+  bool ready = true;
+  if (!InputBuffered()) {
+    if (gSense.readyForNothing >= kStuckSlices) {
+      StuckSlice(fds);
+    } else {
+      // Output still queued for a slow line: wake soon to hand it on.
+      ready = WaitForInput(fds, 2, remote && SerialOutputPending() ? kDrainSliceMs : kSliceMs);
+    }
+    gSense.readyForNothing = ready ? gSense.readyForNothing + 1 : 0;
   }
-  gSense.readyWithoutKey = ready ? gSense.readyWithoutKey + 1 : 0;
+  // A modem's carrier is no readable descriptor: it is looked at after every
+  // slice (which also hands queued output to the line), and a lost one is
+  // acted on by the next round.
+  if (remote && !SerialCarrier()) ready = true;
   gSense.maybeReady = ready;
 }
 
@@ -131,10 +146,12 @@ std::uint8_t WaitForKey() {
         if (ReadRemoteKey(byte)) {
           key = byte;
           Door.KeyFromRemote = 1;
+          gSense.tookInput = true;
         }
       }
       if (KeyPressed()) {
         key = ReadLocalKey();
+        gSense.tookInput = true;
       } else if (!remote && KeyboardFd() < 0) {
         // A local session without a keyboard: no key can ever come.
         RaiseFault(kReadPastEnd);

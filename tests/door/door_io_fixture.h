@@ -1,0 +1,169 @@
+// Shared set-up of the door output, colour and input tests: a door session
+// as DoorStart leaves it (local unless a test opens a line), the in-memory
+// console with the session's window, scripted keys, the test clock, and a
+// real pseudo-terminal as COM1 whose far end the test reads and types at.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "door/input.h"
+#include "door/local_ansi.h"
+#include "door/session.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/program_stop.h"
+#include "platform/signals.h"
+#include "serial/transport.h"
+
+// A pseudo-terminal pair: the door opens the slave by its path as COM1, the
+// test holds the master, the caller's end of the line.
+class CallerLine {
+ public:
+  CallerLine() = default;
+  CallerLine(const CallerLine&) = delete;
+  CallerLine& operator=(const CallerLine&) = delete;
+  ~CallerLine() { HangUp(); }
+
+  // Opens the pair; false when the system has no pseudo-terminals.
+  bool Open() {
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) return false;
+    ::close(slave);  // the door opens it again by its path
+    slavePath_ = name;
+    return true;
+  }
+  const std::string& SlavePath() const { return slavePath_; }
+
+  // What the door sent, read until `count` bytes came or nothing more comes
+  // within the safety limit (the limit only guards against a hang).
+  std::string Read(std::size_t count) {
+    std::string got;
+    while (got.size() < count) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 5000) <= 0) break;
+      char buf[512];
+      ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - got.size()));
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  // Everything the door sent so far (nothing waits).
+  std::string ReadAvailable() {
+    std::string got;
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) break;
+      char buf[512];
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  // The caller types: the bytes go in, and the call returns once the door's
+  // end of the line can read them.
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    int fd = SerialPollFd();
+    if (fd < 0) return;
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, 5000);
+  }
+  void HangUp() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+class DoorIoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsoleForTests();
+    ResetKeyboardForTests();
+    ResetProgramStopForTests();
+    SetStopThrowsForTests(true);
+    ResetSignalsForTests();
+    ResetSerialForTests();
+    UseTestClock({12, 0, 0, 0});
+    Door = DoorSession{};
+    Door.LocalMode = 1;
+    Door.LocalColour = 1;
+    Door.LocalFore = 7;
+    Door.LocalBack = 0;
+    Door.RemoteFore = 7;
+    Door.RemoteBack = 0;
+    Door.InitialFore = 7;
+    Door.StatusFore = 7;
+    Door.StatusBack = 1;
+    Door.LineCounter = 1;
+    Door.StartHour = 12;
+    ConsoleWindow(1, 1, 80, 24);
+    ResetLocalAnsiForTests();
+    SetStatusLineHook(nullptr);
+    SetSysopKeyHook(nullptr);
+  }
+  void TearDown() override {
+    if (Door.PortOpened) SerialClose(Door.ComPort);
+    line_.HangUp();
+    ResetSerialForTests();
+    SetStatusLineHook(nullptr);
+    SetSysopKeyHook(nullptr);
+    SetStopThrowsForTests(false);
+    ResetKeyboardForTests();
+    UseRealClock();
+  }
+
+  // A remote session on a real line: the pty's slave as COM1.
+  void OpenRemote() {
+    ASSERT_TRUE(line_.Open());
+    SerialUseInternal();
+    SerialSetPortDevice(1, line_.SlavePath());
+    Door.ComPort = 1;
+    ASSERT_TRUE(SerialOpen(1));
+    Door.PortOpened = 1;
+    Door.LocalMode = 0;
+  }
+  CallerLine& Line() { return line_; }
+
+  // Text of a row without its trailing blanks.
+  static std::string Row(int row) {
+    std::string text = ConsoleRowText(row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+  static std::uint8_t Attr(int column, int row) { return LocalScreen().cells[row - 1][column - 1].attr; }
+  static int Fore() { return LocalScreen().attr & 0x0F; }
+  static int Back() { return (LocalScreen().attr >> 4) & 0x07; }
+  static bool Blink() { return (LocalScreen().attr & 0x80) != 0; }
+
+  // Runs the operation; the exit code when it stopped the program, else -1.
+  template <typename F>
+  static int StopCode(F operation) {
+    try {
+      operation();
+    } catch (const ProgramStopped& stopped) {
+      return stopped.exitCode;
+    }
+    return -1;
+  }
+
+ private:
+  CallerLine line_;
+};
+
+inline std::string Esc(std::string_view rest) { return "\x1b" + std::string(rest); }
+// An F-key as the keyboard gives it: 0, then the scan code 58 + n.
+inline std::string FunctionKey(int n) { return std::string(1, '\0') + static_cast<char>(58 + n); }

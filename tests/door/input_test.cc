@@ -1,0 +1,188 @@
+// Keys from the caller and the sysop: the special keys of DoorReadKey, the
+// rounds of the wait, function keys, signals and a lost carrier.
+#include "door/input.h"
+
+#include <csignal>
+#include <vector>
+
+#include "door/output.h"
+#include "door_io_fixture.h"
+
+namespace {
+
+class InputTest : public DoorIoTest {
+ protected:
+  void TearDown() override {
+    gFunctionKeys.clear();
+    gStatusCalls.clear();
+    DoorIoTest::TearDown();
+  }
+  static std::vector<int> gFunctionKeys;
+  // The test clock's time at each status-line call.
+  static std::vector<std::int64_t> gStatusCalls;
+  static void RecordFunctionKey(int functionKey, std::uint8_t& key) {
+    gFunctionKeys.push_back(functionKey);
+    key = functionKey == 2 ? 3 : 0;  // F2 as after a chat
+  }
+};
+std::vector<int> InputTest::gFunctionKeys;
+std::vector<std::int64_t> InputTest::gStatusCalls;
+
+TEST_F(InputTest, SpecialKeys) {
+  // Ctrl-A is swallowed and the wait goes on.
+  PushTestKeys("\x01x");
+  EXPECT_EQ(DoorReadKey(), 'x');
+  // Ctrl-N replays: three keys without waiting (no key is left to read).
+  Door.ReplayText = "abc";
+  PushTestKeys("\x0e");
+  EXPECT_EQ(DoorReadKey(), 'a');
+  EXPECT_EQ(DoorReadKey(), 'b');
+  EXPECT_EQ(DoorReadKey(), 'c');
+  EXPECT_FALSE(KeyPressed());
+  // With nothing to replay Ctrl-N is ignored.
+  Door.ReplayText = "";
+  PushTestKeys("\x0ez");
+  EXPECT_EQ(DoorReadKey(), 'z');
+  // Pending keys first, then the stuffed key, then the keyboard.
+  Door.PendingKeys = "p";
+  Door.StuffedKey = 's';
+  PushTestKeys("k");
+  EXPECT_EQ(DoorReadKey(), 'p');
+  EXPECT_EQ(DoorReadKey(), 's');
+  EXPECT_EQ(DoorReadKey(), 'k');
+  EXPECT_FALSE(Door.KeyFromRemote);
+}
+
+// Function keys 1-10 go to the sysop-key hook and are consumed; other
+// extended keys are dropped without it; F2 (a chat) ends the wait with 3.
+TEST_F(InputTest, ExtendedKeys) {
+  SetSysopKeyHook(RecordFunctionKey);
+  std::string keys;
+  for (int n = 1; n <= 10; ++n)
+    if (n != 2) keys += FunctionKey(n);
+  keys += std::string(1, '\0') + "H";  // cursor up: not a function key
+  keys += std::string(1, '\0') + static_cast<char>(133);  // F11
+  keys += "y";
+  PushTestKeys(keys);
+  EXPECT_EQ(DoorReadKey(), 'y');
+  EXPECT_EQ(gFunctionKeys, (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
+  PushTestKeys(FunctionKey(2));
+  EXPECT_EQ(DoorReadKey(), 3);
+  // Without a hook a function key is dropped all the same.
+  SetSysopKeyHook(nullptr);
+  PushTestKeys(FunctionKey(1) + "q");
+  EXPECT_EQ(DoorReadKey(), 'q');
+}
+
+TEST_F(InputTest, LocalKeyOverTheCallersByteInTheSameRound) {
+  OpenRemote();
+  Line().Type("r");
+  PushTestKeys("L");
+  EXPECT_EQ(DoorReadKey(), 'L');
+  EXPECT_EQ(Door.KeyFromRemote, 1);  // the round found the caller's byte too
+  Line().Type("s");
+  EXPECT_EQ(DoorReadKey(), 's');  // the r was taken and replaced
+  EXPECT_EQ(Door.KeyFromRemote, 1);
+}
+
+TEST_F(InputTest, FunctionKeyDropsTheCallersByte) {
+  SetSysopKeyHook(RecordFunctionKey);
+  OpenRemote();
+  Line().Type("ry");
+  PushTestKeys(FunctionKey(7));
+  EXPECT_EQ(DoorReadKey(), 'y');
+  EXPECT_EQ(gFunctionKeys, std::vector<int>{7});
+}
+
+// Injected input comes before the line in a remote session and is ignored
+// in a local one.
+TEST_F(InputTest, InjectedInput) {
+  OpenRemote();
+  Line().Type("l");
+  Door.InjectedInput = "ij";
+  EXPECT_EQ(DoorReadKey(), 'i');
+  EXPECT_EQ(DoorReadKey(), 'j');
+  EXPECT_EQ(DoorReadKey(), 'l');
+  Door.LocalMode = 1;
+  Door.InjectedInput = "i";
+  PushTestKeys("k");
+  EXPECT_EQ(DoorReadKey(), 'k');
+  EXPECT_EQ(Door.InjectedInput, "i");
+}
+
+// The status line is looked at in the first round and then every 1001
+// rounds, with ten time slices in between; under the test clock each idle
+// slice is 95 ms, so the clock is drawn more than once a second.
+TEST_F(InputTest, StatusLineCadence) {
+  OpenRemote();
+  Door.StatusLine = 1;
+  SetStatusLineHook([] {
+    gStatusCalls.push_back(MonotonicMs());
+    if (gStatusCalls.size() == 3) Door.InjectedInput = "k";
+  });
+  std::int64_t start = MonotonicMs();
+  EXPECT_EQ(DoorReadKey(), 'k');
+  ASSERT_EQ(gStatusCalls.size(), 3u);
+  EXPECT_EQ(gStatusCalls[0], start);
+  EXPECT_EQ(gStatusCalls[1] - gStatusCalls[0], 10 * 95);
+  EXPECT_EQ(gStatusCalls[2] - gStatusCalls[1], 10 * 95);
+
+  // With the status line off it is never looked at.
+  Door.StatusLine = 0;
+  gStatusCalls.clear();
+  Line().Type("m");
+  EXPECT_EQ(DoorReadKey(), 'm');
+  EXPECT_TRUE(gStatusCalls.empty());
+}
+
+TEST_F(InputTest, CallerHangsUpDuringTheWait) {
+  OpenRemote();
+  Line().HangUp();
+  EXPECT_EQ(StopCode(DoorReadKey), 0);
+  EXPECT_EQ(Door.CarrierDropped, 1);
+  EXPECT_EQ(Row(2), "Carrier Dropped, returning to BBS.");
+  EXPECT_EQ(ConsoleWhereY(), 3);
+}
+
+TEST_F(InputTest, CarrierCheckedBeforeEverySend) {
+  OpenRemote();
+  DoorWrite("a");
+  EXPECT_EQ(Line().Read(1), "a");
+  Line().HangUp();
+  ::usleep(20000);  // the transport looks at the carrier at most every few ms
+  EXPECT_EQ(StopCode([] { DoorWrite("b"); }), 0);
+  EXPECT_EQ(Door.CarrierDropped, 1);
+  EXPECT_EQ(Row(2), "Carrier Dropped, returning to BBS.");
+  EXPECT_EQ(Row(1), "a");  // nothing more was shown
+}
+
+// A hang-up signal in a remote session is a lost carrier; in a local one,
+// like a request to end, an orderly stop.
+TEST_F(InputTest, Signals) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool remote;
+    std::uint8_t carrierDropped;
+  };
+  InstallSignalHandlers();
+  for (const Case& c : {Case{"hang-up, remote", SIGHUP, true, 1}, Case{"hang-up, local", SIGHUP, false, 0},
+                        Case{"terminate, remote", SIGTERM, true, 0}, Case{"interrupt, local", SIGINT, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    if (c.remote) OpenRemote();
+    PushTestKeys("k");
+    std::raise(c.signal);
+    EXPECT_EQ(StopCode(DoorReadKey), 0);
+    EXPECT_EQ(Door.CarrierDropped, c.carrierDropped);
+    ResetSignalsForTests();
+    TearDown();
+    SetUp();
+  }
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) std::signal(sig, SIG_DFL);
+}
+
+TEST_F(InputTest, LocalSessionWithoutAKeyboardEnds) {
+  EXPECT_EQ(StopCode(DoorReadKey), 100);
+}
+
+}  // namespace
