@@ -26,9 +26,9 @@ class TmuxPane {
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
 
-  // Starts the shell command in a new window of the pane's session.
+  // Starts the shell command in the pane (again, once it has ended).
   bool Start(const std::string& command) {
-    std::string run = "env -u ZEZERAD_NO_TERMINAL " + command;
+    std::string run = "env -u ZEZERAD_NO_TERMINAL sh -c " + Quote(command);
     if (!started_) {
       started_ = true;
       return Run("-f " + Quote(dir_ + "/tmux.conf") + " new-session -d -x 80 -y 25 -s zz " + Quote(run)) == 0;
