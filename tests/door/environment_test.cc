@@ -101,6 +101,7 @@ TEST_F(EnvironmentTest, ReportNamesTheMultitaskerAndTheDriver) {
       {6, "Dos 5.0+ Detected"},             {7, "No Multiplexer Detected"},
   };
   Door.LocalMode = 1;
+  Door.LocalColour = 1;
   for (const Case& c : cases) {
     ResetConsoleForTests();
     Door.Multitasker = c.multitasker;
@@ -133,11 +134,12 @@ TEST_F(EnvironmentTest, RipAnswers) {
     const char* answer;
     bool rip;
     const char* left;  // what stays unread on the line
+    int waitMs;        // 222 ms, then 2 ms a pass
   };
   const Case cases[] = {
-      {"RIPSCRIP015400XYZ", true, "YZ"},  // the 14th character ends the wait; one more is discarded
-      {"RIXSCRIP015400", false, ""},
-      {"", false, ""},
+      {"RIPSCRIP015400XYZ", true, "YZ", 222 + 14 * 2},  // the 14th character ends the wait; one more is discarded
+      {"RIXSCRIP015400", false, "", 222 + 14 * 2},
+      {"", false, "", 222 + 667 * 2},                   // every pass, and the time slices on top
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -151,10 +153,10 @@ TEST_F(EnvironmentTest, RipAnswers) {
     std::int64_t start = MonotonicMs();
     EXPECT_EQ(DetectRip(), c.rip);
     std::int64_t waited = MonotonicMs() - start;
-    if (c.rip) {
-      EXPECT_EQ(waited, 222 + 14 * 2);
+    if (*c.answer) {
+      EXPECT_EQ(waited, c.waitMs);
     } else {
-      EXPECT_GE(waited, 222 + 667 * 2);
+      EXPECT_GE(waited, c.waitMs);
     }
     std::string sent = ReadLine();
     EXPECT_EQ(sent.substr(0, 12), "\x1b[0;30m\r\n\x1b[!");

@@ -214,6 +214,10 @@ TEST_F(DoorStartTest, PortThatDoesNotOpenEndsTheProgram) {
     std::ofstream(dir_ + "/DOOR.SYS", std::ios::binary) << "COM1:\r\n";
     std::string path = Control("BBSTYPE DOORSYS\r\nBBSDROP " + dir_ + "\r\nDEVICE1 " + dir_ +
                                "/no-such-device\r\n" + c.keyword);
+    // The FOSSIL line is standard input and output: without a standard
+    // input it cannot open.
+    int savedIn = ::dup(0);
+    ::close(0);
     std::int64_t start = MonotonicMs();
     int code = -1;
     try {
@@ -221,6 +225,8 @@ TEST_F(DoorStartTest, PortThatDoesNotOpenEndsTheProgram) {
     } catch (const ProgramStopped& stopped) {
       code = stopped.exitCode;
     }
+    ::dup2(savedIn, 0);
+    ::close(savedIn);
     EXPECT_EQ(code, 0);
     EXPECT_GE(MonotonicMs() - start, 3000);
     for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_TRUE(ScreenShows(c.lines[i])) << c.lines[i];

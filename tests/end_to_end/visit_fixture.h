@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,6 +59,13 @@ inline std::string Row(const std::string& screen, int n) {
   for (int i = 1; std::getline(in, line); ++i)
     if (i == n) return line;
   return "";
+}
+
+// The captured screen (with its colour sequences) sets the SGR colour code
+// somewhere, alone or among other parameters.
+inline bool HasForeground(const std::string& coloured, int sgr) {
+  std::regex code("\x1b\\[([0-9;]*;)?" + std::to_string(sgr) + "(;[0-9;]*)?m");
+  return std::regex_search(coloured, code);
 }
 
 template <typename Done>

@@ -37,10 +37,11 @@ TEST_F(VisitTest, RemoteCallerOnASerialDevice) {
   ASSERT_TRUE(t.WaitFor("caller", "Shall you enter?", 30)) << t.Screen("caller") << t.Screen("sysop");
   // The caller's terminal renders the colours; the sysop's screen mirrors the text.
   std::string coloured = t.Screen("caller", true);
-  EXPECT_NE(coloured.find("\x1b[32m"), std::string::npos) << coloured;  // green text
+  EXPECT_TRUE(HasForeground(coloured, 32)) << coloured;  // green text
   EXPECT_NE(t.Screen("caller").find("Rahkar's"), std::string::npos);
   ASSERT_TRUE(t.WaitFor("sysop", "Shall you enter?")) << t.Screen("sysop");
-  ASSERT_TRUE(t.WaitFor("sysop", "BRANNOC")) << t.Screen("sysop");  // the caller named by DOOR.SYS
+  // KESH's name for the player, and the last name of the caller DOOR.SYS names.
+  EXPECT_EQ(Row(t.Screen("sysop"), 25).rfind("Brannoc DALE", 0), 0u) << t.Screen("sysop");
 
   EnterAndBuyHampster("caller");
   EXPECT_NE(t.Screen("sysop").find("What do you wish to do?"), std::string::npos);
@@ -58,7 +59,7 @@ TEST_F(VisitTest, RemoteCallerOnTheBbsLine) {
   Tmux& t = *tmux_;
   ASSERT_TRUE(t.WaitFor("sysop", "Shall you enter?", 30)) << t.Screen("sysop");
   std::string coloured = t.Screen("sysop", true);
-  EXPECT_NE(coloured.find("\x1b[32m"), std::string::npos) << coloured;
+  EXPECT_TRUE(HasForeground(coloured, 32)) << coloured;
   EnterAndBuyHampster("sysop");
   t.Type("sysop", "k");
   EXPECT_EQ(t.WaitForExit("sysop"), 0) << t.Screen("sysop");

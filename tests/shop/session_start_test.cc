@@ -173,10 +173,14 @@ TEST_F(SessionStartTest, StopsAtEachStageOfTheStartUp) {
     if (c.missing) fs::remove(kesh_ + c.missing);
     std::string before = fs::exists(kesh_ + "player.dat") ? ReadFile(kesh_ + "player.dat") : "";
     EXPECT_EQ(Run("\r"), c.exitCode);
-    if (fs::exists(kesh_ + "player.dat")) EXPECT_EQ(ReadFile(kesh_ + "player.dat"), before);
+    if (fs::exists(kesh_ + "player.dat")) {
+      EXPECT_EQ(ReadFile(kesh_ + "player.dat"), before);
+    }
     EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
     EXPECT_EQ(fs::exists(dir_ + "/ERROR.LOG"), c.errorLog);
-    if (c.screen) EXPECT_TRUE(ScreenShows(c.screen));
+    if (c.screen) {
+      EXPECT_TRUE(ScreenShows(c.screen));
+    }
     EXPECT_EQ(gRan, std::vector<std::string>{"earlier"});
     EXPECT_FALSE(Module.PlayerRead);
     if (&c != std::end(cases) - 1) TearDown();
