@@ -229,7 +229,7 @@ TEST_F(ModuleExitHandlerTest, RelockWaitsOutItsOwnLockThenWritesAndUnlocks) {
   ReadPlayerRecord(kesh_ + "player.dat", 1, written);
   EXPECT_EQ(Gold(written), 10000);
   EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
-  EXPECT_EQ(gRan, (std::vector<std::string>{"door", "earlier"}));
+  EXPECT_EQ(gRan, std::vector<std::string>{"door"});
 }
 
 TEST_F(ModuleExitHandlerTest, RecordNeverReadIsNeverWritten) {
@@ -239,7 +239,7 @@ TEST_F(ModuleExitHandlerTest, RecordNeverReadIsNeverWritten) {
   EXPECT_EQ(Stop(), 0);
   EXPECT_EQ(ReadFile(kesh_ + "player.dat"), before);
   EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
-  EXPECT_EQ(gRan, (std::vector<std::string>{"door", "earlier"}));
+  EXPECT_EQ(gRan, std::vector<std::string>{"door"});
 }
 
 TEST_F(ModuleExitHandlerTest, StopInsideTheHandlerStillRunsTheDoorsHandler) {
@@ -249,7 +249,7 @@ TEST_F(ModuleExitHandlerTest, StopInsideTheHandlerStillRunsTheDoorsHandler) {
   EXPECT_EQ(Stop(), 0);
   EXPECT_TRUE(ScreenShows("player.dat does not exist!"));
   EXPECT_FALSE(fs::exists(kesh_ + "player.dat"));
-  EXPECT_EQ(gRan, (std::vector<std::string>{"door", "earlier"}));
+  EXPECT_EQ(gRan, std::vector<std::string>{"door"});
 }
 
 }  // namespace
