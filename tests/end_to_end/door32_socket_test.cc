@@ -1,0 +1,222 @@
+// A visit as a Linux board runs the door with DOOR32.SYS: the board accepts
+// the caller's TCP connection, writes the socket's descriptor number into
+// DOOR32.SYS and starts the door with the socket inherited. The caller here is
+// a small telnet client of the test's own.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include "visit_fixture.h"
+
+namespace visit {
+namespace {
+
+constexpr int kIac = 255, kWill = 251, kWont = 252, kDo = 253, kDont = 254, kSb = 250, kSe = 240;
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// The caller's side: what the door sent, with the telnet commands taken out
+// and counted, and the text without its colour and cursor sequences.
+class TelnetCaller {
+ public:
+  explicit TelnetCaller(int fd) : fd_(fd) {}
+  ~TelnetCaller() { HangUp(); }
+
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
+  void HangUp() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Reads until the text shows what is looked for after the last thing found.
+  bool WaitFor(const std::string& what, int seconds = 30) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      std::size_t at = text_.find(what, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + what.size();
+        return true;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buf[4096];
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      for (ssize_t i = 0; i < n; ++i) Take(static_cast<unsigned char>(buf[i]));
+    }
+  }
+  const std::string& Text() const { return text_; }
+  const std::vector<std::string>& Commands() const { return commands_; }
+
+ private:
+  void Take(unsigned char b) {
+    if (!command_.empty()) {
+      command_.push_back(static_cast<char>(b));
+      const auto verb = static_cast<unsigned char>(command_[1]);
+      if (command_.size() == 2 && b == kIac) {
+        command_.clear();
+        Text(b);
+      } else if (command_.size() == 2 && b < kSb) {
+        commands_.push_back(command_);
+        command_.clear();
+      } else if (verb == kSb) {
+        if (command_.size() > 3 && static_cast<unsigned char>(command_[command_.size() - 2]) == kIac && b == kSe) {
+          commands_.push_back(command_);
+          command_.clear();
+        }
+      } else if (command_.size() == 3) {
+        commands_.push_back(command_);
+        command_.clear();
+      }
+      return;
+    }
+    if (b == kIac) {
+      command_.push_back(static_cast<char>(b));
+      return;
+    }
+    Text(b);
+  }
+  void Text(unsigned char b) {
+    if (escape_ == 1) {
+      escape_ = b == '[' ? 2 : 0;
+      return;
+    }
+    if (escape_ == 2) {
+      if (b >= 0x40 && b <= 0x7E) escape_ = 0;
+      return;
+    }
+    if (b == 27) {
+      escape_ = 1;
+      return;
+    }
+    text_.push_back(static_cast<char>(b));
+  }
+
+  int fd_;
+  std::string command_;
+  std::vector<std::string> commands_;
+  std::string text_;
+  std::size_t seen_ = 0;
+  int escape_ = 0;
+};
+
+class Door32Visit : public VisitTest {
+ protected:
+  void TearDown() override {
+    if (door_ > 0) {
+      ::kill(door_, SIGKILL);
+      ::waitpid(door_, nullptr, 0);
+    }
+    VisitTest::TearDown();
+  }
+
+  // The board's part: listens on 127.0.0.1, connects the caller, accepts, and
+  // returns the caller's end; the door's end is server_.
+  int Connect() {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::listen(listener, 1), 0);
+    EXPECT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    server_ = ::accept(listener, nullptr, nullptr);  // inherited by the door
+    EXPECT_GE(server_, 0);
+    ::close(listener);
+    return caller;
+  }
+
+  void WriteDoor32Sys(const std::string& extraControl = "") {
+    std::ofstream(kesh_ + "node1.dat", std::ios::binary)
+        << "BBSTYPE DOOR32\r\nBBSDROP " << drop_ << "\r\nSTATUS ON\r\n" << extraControl;
+    std::ofstream(drop_ + "/DOOR32.SYS", std::ios::binary)
+        << "2\r\n" << server_ << "\r\n38400\r\nSample BBS 1.0\r\n1\r\nBrannoc Dale\r\nBrannoc\r\n"
+        << "100\r\n60\r\n1\r\n1\r\n";
+  }
+
+  // Starts the door as the board does: in the scratch directory, the socket
+  // inherited, no terminal of its own.
+  void StartDoor32() {
+    door_ = ::fork();
+    ASSERT_GE(door_, 0);
+    if (door_ == 0) {
+      ::setsid();
+      ::setenv("ZEZERAD_NO_TERMINAL", "1", 1);
+      if (::chdir(dir_.c_str()) != 0) ::_exit(120);
+      int null = ::open("/dev/null", O_RDWR);
+      int log = ::open((dir_ + "/door.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(null, 0);
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+      ::execl(binary_.c_str(), binary_.c_str(), "1", kesh_.c_str(), static_cast<char*>(nullptr));
+      ::_exit(121);
+    }
+    ::close(server_);
+  }
+
+  // The door's exit code once it has ended, or -1.
+  int WaitForDoor(int seconds = 30) {
+    int status = 0;
+    bool ended = Poll([&] { return ::waitpid(door_, &status, WNOHANG) == door_; }, seconds);
+    if (!ended) return -1;
+    door_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+  }
+
+  std::string DoorOutput() const { return ReadFile(dir_ + "/door.out"); }
+
+  int server_ = -1;
+  pid_t door_ = -1;
+};
+
+TEST_F(Door32Visit, TelnetCallerBuysAnAnimalAndHangsUp) {
+  MakeKesh("--remote " + Quote(drop_));
+  TelnetCaller caller(Connect());
+  WriteDoor32Sys();
+  StartDoor32();
+
+  // The client's telnet agrees to the door's offers and offers a window size.
+  caller.Send(B({kIac, kDo, 1, kIac, kDo, 3, kIac, kDo, 0, kIac, kWill, 0, kIac, kWill, 3, kIac, kWill, 31}));
+  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << DoorOutput();
+  caller.Send("y");
+  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
+  caller.Send(B({13, 0}));  // Enter, as telnet sends it
+  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+  caller.Send("b");
+  ASSERT_TRUE(caller.WaitFor("What do you wish to buy?")) << caller.Text();
+  caller.Send("a");
+  ASSERT_TRUE(caller.WaitFor("Buy the Angry Hampster?")) << caller.Text();
+  caller.Send("y");
+  ASSERT_TRUE(caller.WaitFor("Thank you! I know you'll be so happy")) << caller.Text();
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+
+  // The door offered its options once and refused only the window size.
+  const std::vector<std::string> expected = {
+      B({kIac, kWill, 1}), B({kIac, kWill, 3}), B({kIac, kWill, 0}),
+      B({kIac, kDo, 0}),   B({kIac, kDo, 3}),   B({kIac, kDont, 31}),
+  };
+  EXPECT_EQ(caller.Commands(), expected);
+  EXPECT_EQ(caller.Text().find('\xFF'), std::string::npos);
+
+  caller.HangUp();
+  EXPECT_EQ(WaitForDoor(), 0) << DoorOutput();
+  ExpectSavedAndUnlocked(AfterHampster());
+}
+
+}  // namespace
+}  // namespace visit
