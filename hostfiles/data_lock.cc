@@ -13,6 +13,7 @@ constexpr int kWaitMs = 50;
 constexpr int kWaitsBeforeStale = 9;
 
 LockWaitObserver gWaitObserver = nullptr;
+LockCreateObserver gCreateObserver = nullptr;
 
 // A lock file of any letter case counts, as it would where names ignore case.
 bool LockPresent(const std::string& lock) { return FileExists(LookupPath(lock)); }
@@ -51,15 +52,16 @@ void LockDataFile(std::string_view dataPath, bool mustExist) {
     while (LockPresent(lock)) {
       Delay(kWaitMs);
       ++waits;
-      if (gWaitObserver != nullptr) gWaitObserver(waits);
       if (waits == kWaitsBeforeStale && !staleDeleted) {
         DeleteIfExists(LookupPath(lock));
         staleDeleted = true;
       }
+      if (gWaitObserver != nullptr) gWaitObserver(waits);
     }
     // Another node may take the lock between the test and the creation: the
     // creation fails then, and the new lock is waited for from the start.
     // Any other failure to create is not reported.
+    if (gCreateObserver != nullptr) gCreateObserver();
     if (CreateFileExclusive(lock) != CreateResult::AlreadyExists) return;
   }
 }
@@ -67,3 +69,4 @@ void LockDataFile(std::string_view dataPath, bool mustExist) {
 void UnlockDataFile(std::string_view dataPath) { DeleteIfExists(LookupPath(LockName(LookupPath(dataPath)))); }
 
 void SetLockWaitObserverForTests(LockWaitObserver observer) { gWaitObserver = observer; }
+void SetLockCreateObserverForTests(LockCreateObserver observer) { gCreateObserver = observer; }

@@ -18,6 +18,10 @@ std::string LockName(std::string_view dataPath);
 void LockDataFile(std::string_view dataPath, bool mustExist);
 void UnlockDataFile(std::string_view dataPath);
 
-// Tests: called after every 50 ms wait with the number of waits so far.
+// Tests: called after every 50 ms wait (and the stale deletion, when it is
+// made) with the number of waits so far, before the lock is tested again.
 using LockWaitObserver = void (*)(int waits);
 void SetLockWaitObserverForTests(LockWaitObserver observer);
+// Tests: called when the lock was found free, right before it is created.
+using LockCreateObserver = void (*)();
+void SetLockCreateObserverForTests(LockCreateObserver observer);

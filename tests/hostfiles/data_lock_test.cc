@@ -1,0 +1,252 @@
+// The lock file beside a data file: taken at once, waited for, taken over
+// when stale, and never held by two processes at once.
+#include "hostfiles/data_lock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/program_stop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string gLock;         // the lock file the observers act on
+int gWaits = 0;            // waits seen by the observers
+int gRemoveAtWait = 0;     // the holder removes its lock during this wait
+int gRetakeAtWait = 0;     // another node takes the lock again right after this wait
+
+int gCreations = 0;         // creations of the lock tried so far
+
+void CountWaits(int waits) { gWaits = waits; }
+// Another node takes the lock between the test and the first creation.
+void OtherNodeTakesItFirst() {
+  if (++gCreations == 1) std::ofstream(gLock, std::ios::binary) << "other node";
+}
+void HolderLeaves(int waits) {
+  gWaits = waits;
+  if (waits == gRemoveAtWait) fs::remove(gLock);
+  if (waits == gRetakeAtWait) std::ofstream(gLock, std::ios::binary) << "other node";
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class DataLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zz_lock_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = std::string(pattern) + "/";
+    std::ofstream(Data(), std::ios::binary) << "records";
+    gLock = dir_ + "player.daX";
+    gWaits = 0;
+    gRemoveAtWait = gRetakeAtWait = 0;
+    gCreations = 0;
+    SetLockWaitObserverForTests(CountWaits);
+    UseTestClock({10, 0, 0, 0});
+    SetStopThrowsForTests(true);
+    ResetProgramStopForTests();
+    ResetConsoleForTests();
+  }
+  void TearDown() override {
+    SetLockWaitObserverForTests(nullptr);
+    SetLockCreateObserverForTests(nullptr);
+    UseRealClock();
+    SetStopThrowsForTests(false);
+    fs::remove_all(dir_);
+  }
+  std::string Data() const { return dir_ + "player.dat"; }
+  std::string dir_;
+};
+
+TEST_F(DataLockTest, LockName) {
+  EXPECT_EQ(LockName("/kesh/player.dat"), "/kesh/player.daX");
+  EXPECT_EQ(LockName("a"), "X");
+  EXPECT_EQ(LockName(""), "");
+}
+
+TEST_F(DataLockTest, NoLockIsTakenAtOnceAndUnlockRemovesIt) {
+  LockDataFile(Data(), true);
+  EXPECT_EQ(gWaits, 0);
+  ASSERT_TRUE(fs::exists(gLock));
+  EXPECT_EQ(fs::file_size(gLock), 0u);
+  UnlockDataFile(Data());
+  EXPECT_FALSE(fs::exists(gLock));
+  UnlockDataFile(Data());  // nothing to remove: nothing happens
+  EXPECT_EQ(Slurp(Data()), "records");
+}
+
+TEST_F(DataLockTest, StaleLockIsTakenOverAfterNineWaits) {
+  std::ofstream(gLock, std::ios::binary) << "left behind";
+  LockDataFile(Data(), true);
+  EXPECT_EQ(gWaits, 9);
+  ASSERT_TRUE(fs::exists(gLock));
+  EXPECT_EQ(Slurp(gLock), "");  // deleted and created anew
+}
+
+TEST_F(DataLockTest, LockReleasedDuringTheThirdWait) {
+  std::ofstream(gLock, std::ios::binary) << "";
+  gRemoveAtWait = 3;
+  SetLockWaitObserverForTests(HolderLeaves);
+  LockDataFile(Data(), true);
+  EXPECT_EQ(gWaits, 3);
+  EXPECT_TRUE(fs::exists(gLock));
+}
+
+// The stale lock is deleted only once: when another node takes the lock right
+// after that deletion, its lock is waited for as long as it exists.
+TEST_F(DataLockTest, SecondLockAfterTheDeletionIsWaitedOut) {
+  std::ofstream(gLock, std::ios::binary) << "";
+  gRetakeAtWait = 9;
+  gRemoveAtWait = 40;
+  SetLockWaitObserverForTests(HolderLeaves);
+  LockDataFile(Data(), true);
+  EXPECT_EQ(gWaits, 40);
+  EXPECT_EQ(Slurp(gLock), "");
+}
+
+TEST_F(DataLockTest, LockNamedInAnotherCaseIsWaitedFor) {
+  std::ofstream(dir_ + "PLAYER.DAX", std::ios::binary) << "";
+  LockDataFile(Data(), true);
+  EXPECT_EQ(gWaits, 9);
+  EXPECT_FALSE(fs::exists(dir_ + "PLAYER.DAX"));
+  EXPECT_TRUE(fs::exists(gLock));
+}
+
+TEST_F(DataLockTest, MissingDataFileIsReportedOnScreenAndInErrorLog) {
+  fs::remove(Data());
+  std::string cwd = fs::current_path();
+  fs::current_path(dir_);
+  // An ERROR.LOG already there is the same file; what it holds is kept.
+  std::ofstream("ERROR.LOG", std::ios::binary) << "earlier record\r\n";
+  int exitCode = -1;
+  try {
+    LockDataFile(Data(), true);
+  } catch (const ProgramStopped& stop) {
+    exitCode = stop.exitCode;
+  }
+  fs::current_path(cwd);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_FALSE(Termination().fault);
+  std::string line = Data() + " does not exist!";
+  EXPECT_EQ(ConsoleRowText(1).substr(0, line.size()), line);
+  EXPECT_EQ(Slurp(dir_ + "ERROR.LOG"), "earlier record\r\n" + Data() + " Did Not Exist!\r\n");
+  EXPECT_FALSE(fs::exists(dir_ + "error.log"));
+  EXPECT_FALSE(fs::exists(gLock));
+}
+
+TEST_F(DataLockTest, MissingErrorLogIsCreatedAndAFailureThereIsAFault) {
+  fs::remove(Data());
+  std::string cwd = fs::current_path();
+  fs::current_path(dir_);
+  try {
+    LockDataFile(Data(), true);
+  } catch (const ProgramStopped&) {
+  }
+  EXPECT_EQ(Slurp(dir_ + "error.log"), Data() + " Did Not Exist!\r\n");
+
+  // error.log that cannot be opened for appending (a directory of that name).
+  fs::remove(dir_ + "error.log");
+  fs::create_directory(dir_ + "error.log");
+  ResetProgramStopForTests();
+  try {
+    LockDataFile(Data(), true);
+  } catch (const ProgramStopped&) {
+  }
+  fs::current_path(cwd);
+  EXPECT_TRUE(Termination().fault);
+  EXPECT_NE(Termination().exitCode, 0);
+}
+
+TEST_F(DataLockTest, MissingDataFileMayBeLockedWhenNotRequired) {
+  fs::remove(Data());
+  LockDataFile(Data(), false);
+  EXPECT_TRUE(fs::exists(gLock));
+  EXPECT_FALSE(fs::exists(Data()));
+}
+
+// A node that finds the lock free but loses it to another node before its
+// own creation waits for that node's lock like for any other.
+TEST_F(DataLockTest, LockTakenBetweenTestAndCreationIsWaitedFor) {
+  SetLockCreateObserverForTests(OtherNodeTakesItFirst);
+  gRemoveAtWait = 2;
+  SetLockWaitObserverForTests(HolderLeaves);
+  LockDataFile(Data(), true);
+  EXPECT_EQ(gCreations, 2);
+  EXPECT_EQ(gWaits, 2);
+  EXPECT_EQ(Slurp(gLock), "");  // ours, not the other node's
+}
+
+// Processes released at the same moment, round after round, each taking the
+// lock and holding it a little: the marker that a holder creates exclusively
+// must never be there already.
+TEST_F(DataLockTest, TwoProcessesNeverHoldTheLockAtOnce) {
+  SetLockWaitObserverForTests(nullptr);
+  const std::string marker = dir_ + "holder";
+  constexpr int kProcesses = 2;
+  constexpr int kRounds = 20;
+  int go[kProcesses][2], done[2];
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t children[kProcesses];
+  for (int p = 0; p < kProcesses; ++p) {
+    ASSERT_EQ(::pipe(go[p]), 0);
+    children[p] = ::fork();
+    ASSERT_GE(children[p], 0);
+    if (children[p] == 0) {
+      // Only the parent may hold the write ends: the child ends when its pipe closes.
+      for (int q = 0; q <= p; ++q) ::close(go[q][1]);
+      ::close(done[0]);
+      UseRealClock();
+      int clashes = 0;
+      char c;
+      while (::read(go[p][0], &c, 1) == 1) {
+        LockDataFile(Data(), true);
+        int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) {
+          ++clashes;
+        } else {
+          ::close(fd);
+          ::usleep(5000);
+          ::unlink(marker.c_str());
+        }
+        UnlockDataFile(Data());
+        if (::write(done[1], "d", 1) != 1) break;
+      }
+      ::_exit(clashes == 0 ? 0 : 1);
+    }
+    ::close(go[p][0]);
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    for (auto& pipeEnds : go) ASSERT_EQ(::write(pipeEnds[1], "g", 1), 1);
+    for (int p = 0; p < kProcesses; ++p) {
+      char c;
+      ASSERT_EQ(::read(done[0], &c, 1), 1);
+    }
+  }
+  for (auto& pipeEnds : go) ::close(pipeEnds[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "two holders at once";
+  }
+  ::close(done[0]);
+  ::close(done[1]);
+  EXPECT_FALSE(fs::exists(gLock));
+}
+
+}  // namespace
