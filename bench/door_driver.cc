@@ -239,8 +239,14 @@ struct Watch {
 
 void Expect(Watch& w, std::string_view text, int timeoutMs, const char* where) {
   if (!w.WaitFor(text, timeoutMs)) {
-    std::string tail = w.lineOut.substr(w.lineOut.size() > 400 ? w.lineOut.size() - 400 : 0);
-    Fail(std::string("timed out waiting for \"") + std::string(text) + "\" " + where + "; the line ended with: " + tail);
+    auto tail = [](const std::string& s) {
+      std::string t = s.substr(s.size() > 600 ? s.size() - 600 : 0);
+      for (char& c : t)
+        if (static_cast<unsigned char>(c) < 32 && c != '\n') c = '.';
+      return t;
+    };
+    Fail(std::string("timed out waiting for \"") + std::string(text) + "\" " + where + "\n  the line ended with: " +
+         tail(w.lineOut) + "\n  the sysop's terminal ended with: " + tail(w.sysopOut));
   }
 }
 
@@ -338,6 +344,7 @@ int Visit(const std::string& binary, const std::string& refEcho) {
   Pty sysop = OpenPty(false);
   auto t0 = Clock::now();
   pid_t pid = Spawn({binary, "1", dir}, line.slave, sysop.slave, dir);
+  std::fprintf(stderr, "zz_bench_driver: the door runs as process %d\n", static_cast<int>(pid));
   ::close(line.slave);
   ::close(sysop.slave);
   Watch w;
@@ -471,9 +478,17 @@ int Banner(const std::string& binary) {
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "visit" && argc == 4) return Visit(argv[2], argv[3]);
-  if (mode == "start" && argc == 4) return Start(argv[2], argv[3]);
-  if (mode == "banner" && argc == 3) return Banner(argv[2]);
+  // The programs run in a directory of their own: their paths must be whole.
+  std::vector<std::string> programs;
+  for (int i = 2; i < argc; ++i) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::canonical(argv[i], ec);
+    if (ec) Fail(std::string("no such program: ") + argv[i]);
+    programs.push_back(p.string());
+  }
+  if (mode == "visit" && programs.size() == 2) return Visit(programs[0], programs[1]);
+  if (mode == "start" && programs.size() == 2) return Start(programs[0], programs[1]);
+  if (mode == "banner" && programs.size() == 1) return Banner(programs[0]);
   std::fprintf(stderr,
                "usage: %s visit ZEZERAD ref_echo\n"
                "       %s start ZEZERAD ref_print\n"

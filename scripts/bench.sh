@@ -49,21 +49,21 @@ rss=$(v peak_rss_mib)
 
 echo
 echo "ZEZERAD performance, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
-printf '%-58s %-28s %-24s %s\n' figure measured target result
-printf '%-58s %-28s %-24s %s\n' "CPU of a door idling at the menu (remote, pty)" "$cpu % of a core" "<= 0.05 %" "$(check "$cpu" "<=" 0.05)"
-printf '%-58s %-28s %-24s %s\n' "wakeups a second while idle (voluntary switches)" "$wake /s" "<= 12 /s" "$(check "$wake" "<=" 12)"
-printf '%-58s %-28s %-24s %s\n' "key to echo p50 (door / trivial echo)" "$p50 ms / $rp50 ms" "-" "-"
-printf '%-58s %-28s %-24s %s\n' "key to echo p99 (door / trivial echo)" "$p99 ms / $rp99 ms = ${echo_ratio}x" "<= 1.2x" "$(check "$echo_ratio" "<=" 1.2)"
-printf '%-58s %-28s %-24s %s\n' "DoorWrite to the line (door / raw write loop)" "$dw / $raw MB/s = $dw_ratio" ">= 0.5" "$(check "$dw_ratio" ">=" 0.5)"
-printf '%-58s %-28s %-24s %s\n' "  the same with the local screen off" "$dwoff MB/s" "-" "-"
-printf '%-58s %-28s %-24s %s\n' "LocalWriteAnsi on the screen model (shop screens)" "$ansi MB/s" ">= 50 MB/s" "$(check "$ansi" ">=" 50)"
-printf '%-58s %-28s %-24s %s\n' "  plain text" "$plain MB/s" "-" "-"
-printf '%-58s %-28s %-24s %s\n' "start to the first byte of the shop, local, less the ref" "$start - $rstart = $start_less ms" "<= 20 ms" "$(check "$start_less" "<=" 20)"
-printf '%-58s %-28s %-24s %s\n' "peak resident memory of a visit" "$rss MiB" "<= 8 MiB" "$(check "$rss" "<=" 8)"
+printf '%-58s %-34s %-12s %s\n' figure measured target result
+printf '%-58s %-34s %-12s %s\n' "CPU of a door idling at the menu (remote, pty)" "$cpu % of a core" "<= 0.05 %" "$(check "$cpu" "<=" 0.05)"
+printf '%-58s %-34s %-12s %s\n' "wakeups a second while idle (voluntary switches)" "$wake /s" "<= 12 /s" "$(check "$wake" "<=" 12)"
+printf '%-58s %-34s %-12s %s\n' "key to echo p50 (door / trivial echo)" "$p50 ms / $rp50 ms" "-" "-"
+printf '%-58s %-34s %-12s %s\n' "key to echo p99 (door / trivial echo)" "$p99 ms / $rp99 ms = ${echo_ratio}x" "<= 1.2x" "$(check "$echo_ratio" "<=" 1.2)"
+printf '%-58s %-34s %-12s %s\n' "DoorWrite to the line (door / raw write loop)" "$dw / $raw MB/s = $dw_ratio" ">= 0.5" "$(check "$dw_ratio" ">=" 0.5)"
+printf '%-58s %-34s %-12s %s\n' "  the same with the local screen off" "$dwoff MB/s" "-" "-"
+printf '%-58s %-34s %-12s %s\n' "LocalWriteAnsi on the screen model (shop screens)" "$ansi MB/s" ">= 50 MB/s" "$(check "$ansi" ">=" 50)"
+printf '%-58s %-34s %-12s %s\n' "  plain text" "$plain MB/s" "-" "-"
+printf '%-58s %-34s %-12s %s\n' "start to the first byte of the shop, local, less the ref" "$start - $rstart = $start_less ms" "<= 20 ms" "$(check "$start_less" "<=" 20)"
+printf '%-58s %-34s %-12s %s\n' "peak resident memory of a visit" "$rss MiB" "<= 8 MiB" "$(check "$rss" "<=" 8)"
 echo
 echo "Fixed waits the program keeps (reported apart, never cut):"
-printf '%-58s %-28s %s\n' "remote start to the approach (holds the RIP query)" "$(v start_to_approach_remote_ms) ms" ">= 222 + 667 x 2 ms"
-printf '%-58s %-28s %s\n' "kick to the end of the program (holds the relock)" "$(v kick_to_exit_ms) ms" ">= 9 x 50 ms"
-printf '%-58s %-28s %s\n' "the banner (no arguments)" "$(v banner_ms) ms" ">= 1000 ms"
+printf '%-58s %-34s %s\n' "remote start to the approach (holds the RIP query)" "$(v start_to_approach_remote_ms) ms" ">= 222 + 667 x 2 ms"
+printf '%-58s %-34s %s\n' "kick to the end of the program (holds the relock)" "$(v kick_to_exit_ms) ms" ">= 9 x 50 ms"
+printf '%-58s %-34s %s\n' "the banner (no arguments)" "$(v banner_ms) ms" ">= 1000 ms"
 echo
 echo "raw figures: $out"
