@@ -65,6 +65,15 @@ class TmuxRun {
     }
     return SplitLines(pane);
   }
+  // Waits until the pane shows text (at most 20 seconds).
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (Run("tmux -L " + socket_ + " capture-pane -p 2>/dev/null").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  void SendKeys(const std::string& keys) { Run("tmux -L " + socket_ + " send-keys " + keys); }
   std::chrono::steady_clock::duration elapsed_{};
 
  private:
@@ -99,6 +108,23 @@ TEST(Banner, NoTerminalMeansNoView) {
   ASSERT_GE(lines.size(), 2u) << "the program did not end";
   EXPECT_EQ(lines[0], "EXIT=0");
   EXPECT_EQ(lines[1], "RESTORED");
+}
+
+// The first argument CONFIG in any case reaches setup, which reads the
+// sysop's keyboard; Ctrl-C there is the PC's Ctrl-Break: "^C", exit code 255,
+// and the terminal as it was.
+TEST(Banner, ConfigReachesSetupAndCtrlCStopsWith255) {
+  const char* binary = std::getenv("ZEZERAD_BINARY");
+  ASSERT_NE(binary, nullptr) << "ZEZERAD_BINARY is not set";
+  TmuxRun run(" Config");
+  ASSERT_TRUE(run.WaitFor("KESH path")) << "setup did not start";
+  run.SendKeys("C-c");
+  std::vector<std::string> lines = run.WaitForExit();
+  std::string pane;
+  for (const std::string& line : lines) pane += line + "\n";
+  EXPECT_NE(pane.find("KESH path"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("^C\n"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("EXIT=255\nRESTORED\n"), std::string::npos) << pane;
 }
 
 }  // namespace
