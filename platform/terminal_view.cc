@@ -103,7 +103,7 @@ void Draw(bool force) {
   int cy = s.cursorY - 1, cx = s.cursorX - 1;
   if (cy < rows && cx < cols) move(cy, cx);
   curs_set(s.cursorVisible ? 1 : 0);
-  if (s.bells != gBellsRung && gDrawnOnce) beep();
+  if (s.bells != gBellsRung) beep();  // bells rung before the view started too
   gBellsRung = s.bells;
   refresh();
   gDrawnGeneration = s.generation;
@@ -206,7 +206,6 @@ bool Start() {
   }
   InstallFatalSignalHandlers();
   gDrawnOnce = false;
-  gBellsRung = LocalScreen().bells;
   clear();
   return true;
 }
