@@ -439,6 +439,10 @@ std::uint8_t SerialReadByte() {
 bool SerialCarrier() {
   SerialLine& line = gLine;
   if (!line.open || line.hungUp) return false;
+  if (line.hangupSignal && HangupReceived()) {
+    line.hungUp = true;
+    return false;
+  }
   const std::int64_t now = LineNowMs();
   if (line.lastCheckMs >= 0 && now - line.lastCheckMs < kCarrierCheckMs) return true;
   const bool carrier = CheckCarrier();

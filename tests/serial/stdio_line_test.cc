@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "pty_pair.h"
+#include "platform/signals.h"
 #include "serial/transport.h"
 
 namespace {
@@ -146,6 +148,23 @@ TEST(StdioLine, PipesAreNamedAndEndOfInputIsALostCarrier) {
   char buf[16] = {};
   EXPECT_EQ(::read(fromDoor[0], buf, sizeof buf), 0);  // nothing sent once the line had gone
   ::close(fromDoor[0]);
+}
+
+TEST(StdioLine, HangUpSignalIsALostCarrier) {
+  PtyPair pty;
+  ASSERT_FALSE(pty.name.empty());
+  int code = RunChild(pty.slave, pty.slave, [&] {
+    ResetSerialForTests();
+    InstallSignalHandlers();
+    SerialUseFossil();
+    if (!SerialOpen(1)) return 11;
+    if (!SerialCarrier()) return 12;
+    ::raise(SIGHUP);
+    if (SerialCarrier()) return 13;
+    SerialClose(1);
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace

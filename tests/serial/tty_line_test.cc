@@ -115,6 +115,22 @@ TEST_F(TtyLine, OpenFailsForBadPortsAndDevices) {
   EXPECT_FALSE(SerialOpenResult());
 }
 
+TEST_F(TtyLine, OpeningAnotherPortClosesTheFirst) {
+  PtyPair second;
+  ASSERT_FALSE(second.name.empty());
+  termios before{};
+  ASSERT_EQ(::tcgetattr(pty.slave, &before), 0);
+  SerialSetPortDevice(2, second.name);
+  ASSERT_TRUE(SerialOpen(1));
+  ASSERT_TRUE(SerialOpen(2));
+  termios first{};
+  ASSERT_EQ(::tcgetattr(pty.slave, &first), 0);
+  EXPECT_TRUE(SameTermios(before, first));  // COM1 was put back when COM2 opened
+  SerialSendBytes("two");
+  EXPECT_EQ(ReadBytes(second.master, 3), "two");
+  SerialClose(2);
+}
+
 TEST_F(TtyLine, DefaultDevicesAndMapping) {
   EXPECT_EQ(SerialPortDevice(1), pty.name);
   EXPECT_EQ(SerialPortDevice(2), "/dev/ttyS1");
