@@ -3,6 +3,9 @@
 #include "door/chat.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
+#include "serial/transport.h"
 
 namespace {
 
@@ -55,6 +59,9 @@ class ChatTest : public ::testing::Test {
     InstallStatusLineHooks();
   }
   void TearDown() override {
+    if (Door.PortOpened) SerialClose(Door.ComPort);
+    if (master_ >= 0) ::close(master_);
+    ResetSerialForTests();
     SetStopThrowsForTests(false);
     ResetKeyboardForTests();
     UseRealClock();
@@ -67,6 +74,38 @@ class ChatTest : public ::testing::Test {
     EXPECT_THROW(DoorReadKey(), ProgramStopped);
     EXPECT_EQ(Termination().exitCode, 255);
   }
+
+  // A remote session: a pseudo-terminal's slave is COM1, the test holds the
+  // caller's end.
+  void OpenCallerLine() {
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master_, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    SerialUseInternal();
+    SerialSetPortDevice(1, name);
+    Door.ComPort = 1;
+    ASSERT_TRUE(SerialOpen(1));
+    Door.PortOpened = 1;
+    Door.LocalMode = 0;
+  }
+  void CallerTypes(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  std::string CallerReceived() {
+    std::string got;
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0 || !(p.revents & POLLIN)) break;
+      char buf[512];
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+  int master_ = -1;
 };
 
 TEST_F(ChatTest, AfterEscTheApplicationGetsKeyThree) {
@@ -131,6 +170,20 @@ TEST_F(ChatTest, TheChatAreaIsUsedInTwoHalves) {
   EXPECT_EQ(Row(22), kPrompt + "three");
   EXPECT_EQ(Row(23), kPrompt + "four");
   EXPECT_EQ(Row(24), kPrompt + "five");
+}
+
+TEST_F(ChatTest, TheCallersKeysAreShownInYellowOnBothSides) {
+  OpenCallerLine();
+  Door.MinutesAllowed = 1;  // the time limit ends the chat that nobody leaves
+  CallerTypes("hi");
+  EXPECT_THROW(SysopChat(), ProgramStopped);
+  EXPECT_EQ(Door.TimeExpired, 1);
+  EXPECT_EQ(Row(20), kPrompt + "hi");
+  EXPECT_EQ(ForegroundAt(2, 20), 14);
+  EXPECT_EQ(ForegroundAt(3, 20), 14);
+  std::string sent = CallerReceived();
+  EXPECT_NE(sent.find("\x1b[19;1f\x1b[30;43m" + kHeader + "\x1b[K\x1b[0m"), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[20;1f" + kPrompt + "\x1b[1;36m\x1b[33mhi"), std::string::npos);
 }
 
 TEST_F(ChatTest, ClearRowsFromAColumn) {
