@@ -26,7 +26,7 @@ TEST_F(VisitTest, TerminateSignalAtTheMenuSavesThePurchase) {
   ASSERT_TRUE(t.WaitFor("sysop", "Please enter your name below")) << t.Screen("sysop");
   t.Keys("sysop", "Enter");
   EnterAndBuyHampster("sysop");
-  int pid = std::atoi(t.Display("sysop", "#{pane_pid}").c_str());
+  int pid = t.ProgramPid("sysop");
   ASSERT_GT(pid, 1);
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(t.WaitForExit("sysop"), 0) << t.Screen("sysop");

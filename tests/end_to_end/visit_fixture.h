@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <fstream>
@@ -90,10 +91,27 @@ class Tmux {
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
-  bool Start(const std::string& session, const std::string& cwd, const std::string& command) {
+  // Runs the command in a new session. With statusFile, the pane's shell
+  // outlives the program and writes its exit status into the file: the
+  // pseudo-terminal stays open, so every byte the program wrote at its end is
+  // on the pane when it is read (tmux may drop what a dead pane wrote last).
+  bool Start(const std::string& session, const std::string& cwd, const std::string& command,
+             const std::string& statusFile = "") {
     std::string run = "env -u ZEZERAD_NO_TERMINAL " + command;
+    if (statusFile.empty()) {
+      run = "exec " + run;
+    } else {
+      statusFiles_[session] = statusFile;
+      run += "; echo $? > " + Quote(statusFile) + ".new && mv " + Quote(statusFile) + ".new " + Quote(statusFile) +
+             "; exec sleep 100000";
+    }
     return Run("-f " + Quote(conf_) + " new-session -d -x 80 -y 25 -s " + session + " -c " + Quote(cwd) + " " +
                Quote(run)) == 0;
+  }
+  // The pid of the program a session started with a status file runs.
+  int ProgramPid(const std::string& session) {
+    std::string shell = Display(session, "#{pane_pid}");
+    return std::atoi(Output("pgrep -P " + shell + " | head -1").c_str());
   }
   void Type(const std::string& session, const std::string& text) { Run("send-keys -t " + session + " -l " + Quote(text)); }
   void Keys(const std::string& session, const std::string& keys) { Run("send-keys -t " + session + " " + keys); }
@@ -108,8 +126,16 @@ class Tmux {
   bool WaitFor(const std::string& session, const std::string& text, int seconds = 20) {
     return Poll([&] { return Screen(session).find(text) != std::string::npos; }, seconds);
   }
-  // The exit status of the pane's program once it has ended, or -1.
+  // The exit status of the session's program once it has ended, or -1.
   int WaitForExit(const std::string& session, int seconds = 20) {
+    auto found = statusFiles_.find(session);
+    if (found != statusFiles_.end()) {
+      const std::string file = found->second;
+      if (!Poll([&] { return std::ifstream(file).good(); }, seconds)) return -1;
+      int status = -1;
+      std::ifstream(file) >> status;
+      return status;
+    }
     if (!Poll([&] { return Display(session, "#{pane_dead}") == "1"; }, seconds)) return -1;
     return std::atoi(Display(session, "#{pane_dead_status}").c_str());
   }
@@ -125,6 +151,7 @@ class Tmux {
   static inline int counter_ = 0;
   std::string socket_;
   std::string conf_;
+  std::map<std::string, std::string> statusFiles_;
 };
 
 class VisitTest : public ::testing::Test {
@@ -158,12 +185,13 @@ class VisitTest : public ::testing::Test {
     ASSERT_EQ(before_.size(), 4 * kPlayerRecordSize);
   }
   // The sysop's terminal runs the door for node 1 from the scratch directory.
-  void StartDoor(const std::string& prefix = "") {
-    ASSERT_TRUE(tmux_->Start("sysop", dir_, prefix + "exec " + Quote(binary_) + " 1 " + Quote(kesh_)));
+  void StartDoor() {
+    fs::remove(dir_ + "/exit-status");
+    ASSERT_TRUE(tmux_->Start("sysop", dir_, Quote(binary_) + " 1 " + Quote(kesh_), dir_ + "/exit-status"));
   }
   // A second terminal for the caller; its pseudo-terminal is the line.
   std::string StartCaller() {
-    EXPECT_TRUE(tmux_->Start("caller", dir_, "exec sleep 100000"));
+    EXPECT_TRUE(tmux_->Start("caller", dir_, "sleep 100000"));
     std::string tty = tmux_->Display("caller", "#{pane_tty}");
     EXPECT_EQ(tty.rfind("/dev/", 0), 0u) << tty;
     return tty;
