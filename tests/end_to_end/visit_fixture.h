@@ -87,7 +87,14 @@ class Tmux {
       : socket_("zz_visit_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++)), conf_(dir + "/tmux.conf") {
     std::ofstream(conf_) << "set -g status off\nset -g remain-on-exit on\n";
   }
-  ~Tmux() { Run("kill-server 2>/dev/null"); }
+  // The server goes with everything in it, and its socket file with it.
+  ~Tmux() {
+    Run("kill-server");
+    const char* tmp = std::getenv("TMUX_TMPDIR");
+    std::string socketDir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tmux-" + std::to_string(::getuid());
+    std::error_code ignored;
+    fs::remove(socketDir + "/" + socket_, ignored);
+  }
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
