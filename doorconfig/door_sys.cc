@@ -10,10 +10,10 @@
 namespace {
 
 // 'COM2:' -> '2': the first three characters go, then the second of the rest.
-std::uint8_t PortOfLine(std::string line) {
+std::int32_t PortOfLine(std::string line) {
   line.erase(0, line.size() < 3 ? line.size() : 3);
   if (line.size() >= 2) line.erase(1, 1);
-  return DropNumber<std::uint8_t>(line);
+  return DropNumber<std::int32_t>(line);
 }
 
 }  // namespace
@@ -23,8 +23,9 @@ void ReadDoorSys() {
   DropMessage("Opening \"DOOR.SYS\".");
   TextLines text = OpenDropText("DOOR.SYS", "Cannot load DOOR.SYS");
 
-  Door.ComPort = PortOfLine(DropLine(text));  // line 1
-  Door.LocalMode = Door.ComPort == 0 ? 1 : 0;
+  std::int32_t port = PortOfLine(DropLine(text));  // line 1
+  Door.ComPort = static_cast<std::uint8_t>(port);
+  Door.LocalMode = port == 0 ? 1 : 0;
   SkipDropLines(text, 3);
   Door.CallerBaud = DropNumber<std::int32_t>(DropLine(text));  // line 5
   SkipDropLines(text, 4);
