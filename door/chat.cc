@@ -8,6 +8,7 @@
 
 #include "door/colour.h"
 #include "door/input.h"
+#include "door/local_ansi.h"
 #include "door/output.h"
 #include "door/session.h"
 #include "platform/console.h"
@@ -113,4 +114,7 @@ void SysopChat() {
 
   DoorSetColour(7, 0);
   ClearRows(1, kChatTop, kChatBottom);
+  // The echoed ESC has opened a sequence in the local ANSI interpreter; left
+  // open, it would swallow the next text the application shows.
+  if (Door.LocalAnsi) LocalAnsiReset();
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "door/input.h"
+#include "door/output.h"
 #include "door/session.h"
 #include "door/status_line.h"
 #include "platform/clock.h"
@@ -109,6 +110,7 @@ class ChatTest : public ::testing::Test {
 };
 
 TEST_F(ChatTest, AfterEscTheApplicationGetsKeyThree) {
+  Door.LocalAnsi = 1;
   ConsoleWriteLine("The shop's menu.");
   PushTestKeys(kF2 + "hi\x1b");
   EXPECT_EQ(DoorReadKey(), 3);
@@ -119,6 +121,9 @@ TEST_F(ChatTest, AfterEscTheApplicationGetsKeyThree) {
   EXPECT_EQ(LocalScreen().attr & 0x7F, 0x07);
   EXPECT_EQ(Door.RemoteFore, 7);
   EXPECT_EQ(Door.RemoteBack, 0);
+  // The echoed ESC does not swallow what the application writes next.
+  DoorWrite("N");
+  EXPECT_EQ(Row(24), "N");
 }
 
 TEST_F(ChatTest, HeaderPromptAndTheSysopsColour) {
