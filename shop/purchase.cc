@@ -49,8 +49,8 @@ void AnimalPurchase() {
   ShopHeader();
   WriteCodedLine(Join({"`2\"`3Good choice! I'll sell you that `5", animal->name, "`3 for `5",
                        NumberText(animal->price), "`2\""}));
-  DoorWriteLine("");
-  DoorWriteLine("");
+  EmptyLine();
+  EmptyLine();
   WriteCodedLine(Join({"`2You have `$", NumberText(Gold(player)), "`2 gold."}));
   WriteCoded(Join({"`2Buy the `5", animal->name, "`2? [`5N`2]:`% "}));
   if (!AskYesNo()) return;
