@@ -22,6 +22,16 @@ std::string HostFile(std::string_view name) { return Module.HostDir.str() + std:
 
 std::string PlayerFile() { return HostFile("player.dat"); }
 
+// Installed only while the record is written back: should the write fail,
+// the stop that follows still takes the lock away and records the fault in
+// ERROR.LOG before the door's handler runs, so the sysop learns that the
+// record was not saved and no other node has to wait out a dead lock.
+void ModuleWriteFailed() {
+  InstallExitHandler(Module.SavedHandler);
+  UnlockDataFile(PlayerFile());
+  WriteErrorLog();
+}
+
 }  // namespace
 
 void SessionStart(const char* nodeArgument, const char* hostDirArgument) {
@@ -54,7 +64,11 @@ void ModuleExitHandler() {
   // stale and takes it anew.
   LockDataFile(PlayerFile(), true);
   // A record that was never read is never written.
-  if (Module.PlayerRead) WritePlayerRecord(PlayerFile(), Module.RecordNumber, Module.CurrentPlayer);
+  if (Module.PlayerRead) {
+    InstallExitHandler(ModuleWriteFailed);
+    WritePlayerRecord(PlayerFile(), Module.RecordNumber, Module.CurrentPlayer);
+    InstallExitHandler(Module.SavedHandler);
+  }
   UnlockDataFile(PlayerFile());
   WriteErrorLog();
   // Returning hands on to the door's handler, now the installed one.

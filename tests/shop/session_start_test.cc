@@ -252,4 +252,16 @@ TEST_F(ModuleExitHandlerTest, StopInsideTheHandlerStillRunsTheDoorsHandler) {
   EXPECT_EQ(gRan, std::vector<std::string>{"door"});
 }
 
+TEST_F(ModuleExitHandlerTest, FailedWriteStillUnlocksAndRecordsTheFault) {
+  WriteKesh();
+  std::string before = ReadFile(kesh_ + "player.dat");
+  Module.RecordNumber = 5;  // the file has shrunk to two records since the read
+  Module.PlayerRead = true;
+  EXPECT_EQ(Stop(), 100);
+  EXPECT_EQ(ReadFile(kesh_ + "player.dat"), before);  // nothing appended
+  EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
+  EXPECT_TRUE(fs::exists(dir_ + "/ERROR.LOG"));
+  EXPECT_EQ(gRan, std::vector<std::string>{"door"});
+}
+
 }  // namespace
