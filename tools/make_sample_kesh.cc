@@ -6,12 +6,11 @@
 //   make_sample_kesh [options] [DIR]
 //
 // Existing files are never overwritten without --force.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -129,6 +128,10 @@ Options ParseOptions(int argc, char** argv) {
   if (!o.remote && (!o.device.empty() || o.fossil)) Fail("--device and --fossil need --remote");
   if (!o.device.empty() && o.fossil) Fail("--device and --fossil exclude each other");
   if (o.dir.empty()) Fail("the directory must not be empty");
+  // The node file and the printed command name the directories absolutely,
+  // so the door finds them from wherever it is started.
+  o.dir = std::filesystem::absolute(o.dir).lexically_normal().string();
+  if (o.remote) o.dropDir = std::filesystem::absolute(o.dropDir).lexically_normal().string();
   return o;
 }
 
@@ -137,15 +140,15 @@ std::string WithSlash(std::string dir) {
   return dir;
 }
 
+// Creates the directory and any missing parents.
 void MakeDirectory(const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
-    Fail("cannot create " + dir + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Fail(dir + " is not a directory");
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) Fail("cannot create " + dir + ": " + error.message());
+  if (!std::filesystem::is_directory(dir)) Fail(dir + " is not a directory");
 }
 
-void WriteFile(const Options& o, const std::string& path, const std::string& contents) {
-  if (!o.force && PathExists(path)) Fail(path + " exists; not overwritten (use --force)");
+void WriteFile(const std::string& path, const std::string& contents) {
   if (ReplaceFileContents(path, contents) != 0) Fail("cannot write " + path + ": " + std::strerror(errno));
   std::printf("wrote %s\n", path.c_str());
 }
@@ -222,15 +225,22 @@ std::string DoorSysFile(const Options& o) {
 int main(int argc, char** argv) {
   Options o = ParseOptions(argc, argv);
   std::string dir = WithSlash(o.dir);
-  MakeDirectory(o.dir);
   std::string node = NumberText(o.node);
-  WriteFile(o, dir + "player.dat", PlayerFile());
-  WriteFile(o, dir + "info." + node, NodeInfoFile(o));
-  WriteFile(o, dir + "node" + node + ".dat", ControlFile(o));
-  if (o.remote) {
-    MakeDirectory(o.dropDir);
-    WriteFile(o, WithSlash(o.dropDir) + "DOOR.SYS", DoorSysFile(o));
-  }
+  struct Output {
+    std::string path, contents;
+  };
+  std::vector<Output> files = {
+      {dir + "player.dat", PlayerFile()},
+      {dir + "info." + node, NodeInfoFile(o)},
+      {dir + "node" + node + ".dat", ControlFile(o)},
+  };
+  if (o.remote) files.push_back({WithSlash(o.dropDir) + "DOOR.SYS", DoorSysFile(o)});
+  // Nothing is written unless every file may be.
+  for (const Output& f : files)
+    if (!o.force && PathExists(f.path)) Fail(f.path + " exists; not overwritten (use --force)");
+  MakeDirectory(o.dir);
+  if (o.remote) MakeDirectory(o.dropDir);
+  for (const Output& f : files) WriteFile(f.path, f.contents);
   std::printf("Start the shop with:  ZEZERAD %s %s\n", node.c_str(), dir.c_str());
   return 0;
 }
