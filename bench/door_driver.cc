@@ -2,7 +2,8 @@
 // pseudo-terminals the way a BBS and a caller drive it, against trivial
 // reference programs measured in the same run.
 //
-//   zz_bench_driver visit  ZEZERAD ref_echo   idle CPU and wakeups at the
+//   zz_bench_driver visit  ZEZERAD ref_echo ref_tick
+//                                              idle CPU and wakeups at the
 //                                              menu, key-to-echo latency,
 //                                              peak memory, the fixed waits
 //   zz_bench_driver start  ZEZERAD ref_print  start to the first byte of the
@@ -318,27 +319,58 @@ int Env(const char* name, int fallback) {
 // gone back to its wait.
 constexpr int kThinkMs = 8;
 
-void RefEcho(const std::string& refEcho, int samples, std::vector<double>& lat) {
+// The trivial echo program on a line of its own, measured key by key between
+// the door's keys so that both see the same load on the machine.
+struct RefEcho {
+  Pty line;
+  pid_t pid = -1;
+  Watch w;
+  int sent = 0;
+
+  explicit RefEcho(const std::string& program) {
+    line = OpenPty(true);
+    pid = Spawn({program}, line.slave, -1, "");
+    ::close(line.slave);
+    w.line = line.master;
+    w.WaitQuiet(50);
+  }
+  double Sample() {
+    double ms = w.KeyToFirstByte(static_cast<char>('a' + sent++ % 26), 2000);
+    w.WaitQuiet(1);
+    return ms;
+  }
+  ~RefEcho() {
+    ::kill(pid, SIGTERM);
+    rusage ru{};
+    Reap(pid, 2000, &ru);
+    ::close(line.master);
+  }
+};
+
+// The idle cost of a bare wait that wakes ten times a second.
+void RefTick(const std::string& refTick, int idleSeconds, double& cpuPercent, double& wakeups) {
   Pty line = OpenPty(true);
-  pid_t pid = Spawn({refEcho}, line.slave, -1, "");
+  pid_t pid = Spawn({refTick}, line.slave, -1, "");
   ::close(line.slave);
   Watch w;
   w.line = line.master;
-  ::usleep(50 * 1000);
-  for (int i = 0; i < samples; ++i) {
-    lat.push_back(w.KeyToFirstByte(static_cast<char>('a' + i % 26), 2000));
-    w.WaitQuiet(1);
-    ::usleep(kThinkMs * 1000);
-  }
+  w.WaitQuiet(300);
+  ProcSample a = SampleProc(pid);
+  auto t0 = Clock::now();
+  while (MsSince(t0) < idleSeconds * 1000.0) w.Pump(200);
+  ProcSample b = SampleProc(pid);
+  double ms = MsSince(t0);
+  cpuPercent = (b.cpuNs - a.cpuNs) / 1e6 / ms * 100.0;
+  wakeups = static_cast<double>(b.voluntary - a.voluntary) / (ms / 1000.0);
   ::kill(pid, SIGTERM);
   rusage ru{};
   Reap(pid, 2000, &ru);
   ::close(line.master);
 }
 
-int Visit(const std::string& binary, const std::string& refEcho) {
+int Visit(const std::string& binary, const std::string& refEcho, const std::string& refTick) {
   const int idleSeconds = Env("ZZ_BENCH_IDLE_SECONDS", 10);
-  const int samples = Env("ZZ_BENCH_KEYS", 200);
+  const int samples = Env("ZZ_BENCH_KEYS", 400);
   std::string dir = MakeKeshDir(true);
   Pty line = OpenPty(false);  // the door sets its line raw itself
   Pty sysop = OpenPty(false);
@@ -372,16 +404,24 @@ int Visit(const std::string& binary, const std::string& refEcho) {
 
   // Key to echo: S asks the sale question, N declines it (echoed as N) and
   // the menu comes back. Both keys are measured to their first byte back.
-  std::vector<double> door;
-  for (int i = 0; i < samples / 2; ++i) {
-    door.push_back(w.KeyToFirstByte('S', 5000));
-    Expect(w, "? [", 5000, "at the sale question");
-    w.WaitQuiet(1);
-    ::usleep(kThinkMs * 1000);
-    door.push_back(w.KeyToFirstByte('N', 5000));
-    Expect(w, "What do you wish to do", 5000, "back at the menu");
-    w.WaitQuiet(1);
-    ::usleep(kThinkMs * 1000);
+  // The trivial echo program answers a key between each two of the door's.
+  std::vector<double> door, ref;
+  {
+    RefEcho echo(refEcho);
+    for (int i = 0; i < samples / 2; ++i) {
+      door.push_back(w.KeyToFirstByte('S', 5000));
+      Expect(w, "? [", 5000, "at the sale question");
+      w.WaitQuiet(1);
+      ::usleep(kThinkMs * 1000);
+      ref.push_back(echo.Sample());
+      ::usleep(kThinkMs * 1000);
+      door.push_back(w.KeyToFirstByte('N', 5000));
+      Expect(w, "What do you wish to do", 5000, "back at the menu");
+      w.WaitQuiet(1);
+      ::usleep(kThinkMs * 1000);
+      ref.push_back(echo.Sample());
+      ::usleep(kThinkMs * 1000);
+    }
   }
 
   // The kick ends the visit; the exit handler's relock waits its full stale
@@ -393,11 +433,13 @@ int Visit(const std::string& binary, const std::string& refEcho) {
   double kickToExitMs = MsSince(kick);
   if (code != 0) Fail("the visit ended with exit code " + std::to_string(code));
 
-  std::vector<double> ref;
-  RefEcho(refEcho, samples, ref);
+  double tickCpu = 0, tickWakeups = 0;
+  RefTick(refTick, idleSeconds, tickCpu, tickWakeups);
 
   Figure("idle_cpu_percent", cpuPercent, "%");
   Figure("idle_wakeups_per_s", wakeups, "/s");
+  Figure("ref_tick_cpu_percent", tickCpu, "%");
+  Figure("ref_tick_wakeups_per_s", tickWakeups, "/s");
   Figure("idle_involuntary_per_s", static_cast<double>(b.involuntary - a.involuntary) / (idleMs / 1000.0), "/s");
   Figure("echo_p50_ms", Percentile(door, 50), "ms");
   Figure("echo_p99_ms", Percentile(door, 99), "ms");
@@ -486,11 +528,11 @@ int main(int argc, char** argv) {
     if (ec) Fail(std::string("no such program: ") + argv[i]);
     programs.push_back(p.string());
   }
-  if (mode == "visit" && programs.size() == 2) return Visit(programs[0], programs[1]);
+  if (mode == "visit" && programs.size() == 3) return Visit(programs[0], programs[1], programs[2]);
   if (mode == "start" && programs.size() == 2) return Start(programs[0], programs[1]);
   if (mode == "banner" && programs.size() == 1) return Banner(programs[0]);
   std::fprintf(stderr,
-               "usage: %s visit ZEZERAD ref_echo\n"
+               "usage: %s visit ZEZERAD ref_echo ref_tick\n"
                "       %s start ZEZERAD ref_print\n"
                "       %s banner ZEZERAD\n",
                argv[0], argv[0], argv[0]);

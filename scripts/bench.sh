@@ -11,7 +11,7 @@ bash scripts/deps.sh
 
 build=${BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEZERAD_BENCH=ON -DZEZERAD_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ZEZERAD zz_bench zz_bench_driver ref_echo ref_print \
+cmake --build "$build" -j "$(nproc)" --target ZEZERAD zz_bench zz_bench_driver ref_echo ref_print ref_tick \
   >"$build/bench-build.log" 2>&1 || {
   tail -n 40 "$build/bench-build.log"
   echo "bench: build failed (log: $build/bench-build.log)" >&2
@@ -24,8 +24,8 @@ echo "bench: in-process benchmarks (Google Benchmark)" >&2
 "$build/bench/zz_bench" --benchmark_format=csv --benchmark_min_time=1 --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=true 2>/dev/null |
   awk -F, '/_median"/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); sub(/\/real_time$/, "", $1); printf "figure %s_MBps %.4f MB/s\n", $1, $6 / 1e6 }' >>"$out"
-echo "bench: idle door, key echo and memory of a remote visit (about $(( ${ZZ_BENCH_IDLE_SECONDS:-10} + 15 )) s)" >&2
-"$build/bench/zz_bench_driver" visit "$build/ZEZERAD" "$build/bench/ref_echo" >>"$out"
+echo "bench: idle door, key echo and memory of a remote visit (about $(( 2 * ${ZZ_BENCH_IDLE_SECONDS:-10} + 15 )) s)" >&2
+"$build/bench/zz_bench_driver" visit "$build/ZEZERAD" "$build/bench/ref_echo" "$build/bench/ref_tick" >>"$out"
 echo "bench: start of a local session" >&2
 "$build/bench/zz_bench_driver" start "$build/ZEZERAD" "$build/bench/ref_print" >>"$out"
 "$build/bench/zz_bench_driver" banner "$build/ZEZERAD" >>"$out"
@@ -51,7 +51,9 @@ echo
 echo "ZEZERAD performance, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
 printf '%-58s %-34s %-12s %s\n' figure measured target result
 printf '%-58s %-34s %-12s %s\n' "CPU of a door idling at the menu (remote, pty)" "$cpu % of a core" "<= 0.05 %" "$(check "$cpu" "<=" 0.05)"
+printf '%-58s %-34s %-12s %s\n' "  a bare 100 ms poll loop on the same kind of line" "$(v ref_tick_cpu_percent) % of a core" "-" "-"
 printf '%-58s %-34s %-12s %s\n' "wakeups a second while idle (voluntary switches)" "$wake /s" "<= 12 /s" "$(check "$wake" "<=" 12)"
+printf '%-58s %-34s %-12s %s\n' "  the bare 100 ms poll loop" "$(v ref_tick_wakeups_per_s) /s" "-" "-"
 printf '%-58s %-34s %-12s %s\n' "key to echo p50 (door / trivial echo)" "$p50 ms / $rp50 ms" "-" "-"
 printf '%-58s %-34s %-12s %s\n' "key to echo p99 (door / trivial echo)" "$p99 ms / $rp99 ms = ${echo_ratio}x" "<= 1.2x" "$(check "$echo_ratio" "<=" 1.2)"
 printf '%-58s %-34s %-12s %s\n' "DoorWrite to the line (door / raw write loop)" "$dw / $raw MB/s = $dw_ratio" ">= 0.5" "$(check "$dw_ratio" ">=" 0.5)"
