@@ -22,7 +22,13 @@ class TmuxPane {
                                           "set -g remain-on-exit on\n"
                                           "set -g default-terminal screen\n";
   }
-  ~TmuxPane() { Run("kill-server 2>/dev/null"); }
+  // Ends the server and takes its socket file away with it.
+  ~TmuxPane() {
+    std::string socketPath = started_ ? Output("display-message -p '#{socket_path}'") : std::string();
+    while (!socketPath.empty() && (socketPath.back() == '\n' || socketPath.back() == '\r')) socketPath.pop_back();
+    Run("kill-server 2>/dev/null");
+    if (!socketPath.empty()) ::unlink(socketPath.c_str());
+  }
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
 
