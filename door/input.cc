@@ -3,10 +3,15 @@
 // The wait goes round by round: each round looks at the carrier, the line
 // and the local keyboard; every 100th idle round gives a time slice, and the
 // status line is looked at in the first round and then every 1001 rounds.
-// The time slice blocks until the line or the keyboard has something (or
-// about a tenth of a second has passed), so a waiting door costs nothing;
-// and when that wait ran out with nothing ready, the rounds up to the next
-// slice know that nothing can have arrived and skip the calls.
+//
+// A waiting door costs nothing: a round that finds nothing tells the rounds
+// after it that there is nothing to look at until a time slice's poll says
+// otherwise, and the time slice blocks on the line, the keyboard and the
+// signals together until one of them has something or the clock reaches its
+// next whole second. The slices after that one return at once until the
+// status line has been drawn for the new second, so an idle door wakes once
+// a second, the status line's clock shows every second, and a key is seen
+// the moment it arrives.
 #include "door/input.h"
 
 #include "door/session.h"
@@ -19,10 +24,15 @@
 
 namespace {
 
-// Ten slices make one 1001-round cycle: a little under a second, so that
-// the status line's clock shows every second.
-constexpr int kSliceMs = 95;
+// A slice ends this long after the clock's next whole second, so that the
+// status line finds the new second there (the time of day comes in
+// hundredths).
+constexpr int kSecondMarginMs = 15;
+// While output waits in the transport for a slow line, a slice is this
+// short so that the next rounds hand it on.
 constexpr int kDrainSliceMs = 10;
+// A time slice asked for outside the key wait.
+constexpr int kYieldMs = 1;
 // Slices in a row that were ready for nothing: some descriptor stays
 // readable without giving input (a keyboard whose terminal hung up, say).
 constexpr int kStuckSlices = 3;
@@ -37,37 +47,62 @@ SysopKeyHook gSysopKeyHook = nullptr;
 
 // What the wait knows about its sources between two time slices.
 struct WaitSense {
-  // Something may have arrived: the rounds call the line and the keyboard.
-  // False after a slice whose wait ran out with nothing ready.
+  // Something may be there: the rounds call the line and the keyboard.
+  // False after a round that found nothing, or a slice whose poll ran out.
   bool maybeReady = true;
   // Input was taken since the last slice (a byte or a local key, a NUL or a
   // function key included).
   bool tookInput = false;
   // Slices in a row whose poll was ready although no input came of it.
   int readyForNothing = 0;
+  // The second of the day the status line was last looked at in.
+  int statusSecond = -1;
 };
 WaitSense gSense;
+
+int SecondOfDay(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
 
 void PollFds(int fds[2]) {
   fds[0] = Door.LocalMode ? -1 : SerialPollFd();
   fds[1] = KeyboardFd();
 }
 
-// Input that a poll of the descriptors does not show: bytes the transport or
-// the keyboard already took in, and the application's injected input.
-bool InputBuffered() {
-  if (!Door.LocalMode && (!Door.InjectedInput.empty() || SerialByteReady())) return true;
-  return KeyPressed();
-}
-
-// A descriptor stays readable without ever giving a key: block on the
+// A descriptor stays readable without ever giving input: block on the
 // others only (or just sleep out the slice when all of them are like that).
-void StuckSlice(int fds[2]) {
+bool StuckSlice(int fds[2], int timeoutMs) {
   int quiet[2];
   int count = 0;
   for (int i = 0; i < 2; ++i)
     if (fds[i] >= 0 && !WaitForInput(&fds[i], 1, 0)) quiet[count++] = fds[i];
-  (void)WaitForInput(quiet, count, kSliceMs);
+  (void)WaitForInput(quiet, count, timeoutMs);
+  return true;
+}
+
+// The key wait's time slice (every 100th idle round).
+void WaitSlice() {
+  const bool remote = !Door.LocalMode;
+  if (gSense.tookInput) gSense.readyForNothing = 0;
+  gSense.tookInput = false;
+  // The last round took input: more may be buffered behind it.
+  if (gSense.maybeReady || (remote && !Door.InjectedInput.empty())) {
+    gSense.maybeReady = true;
+    return;
+  }
+  const TimeOfDay now = GetTimeOfDay();
+  // A new second: the rounds hurry on to the status line.
+  if (Door.StatusLine && SecondOfDay(now) != gSense.statusSecond) return;
+  int fds[2];
+  PollFds(fds);
+  const bool draining = remote && SerialOutputPending();
+  const int timeoutMs = draining ? kDrainSliceMs : 1000 - now.hundredths * 10 + kSecondMarginMs;
+  const bool ready =
+      gSense.readyForNothing >= kStuckSlices ? StuckSlice(fds, timeoutMs) : WaitForInput(fds, 2, timeoutMs);
+  gSense.readyForNothing = ready ? gSense.readyForNothing + 1 : 0;
+  gSense.maybeReady = ready;
+  // A modem's carrier is no readable descriptor: after a quiet slice it is
+  // looked at here (which also hands queued output on to the line), and a
+  // lost one is acted on by the next round.
+  if (remote && !ready && !SerialCarrier()) gSense.maybeReady = true;
 }
 
 }  // namespace
@@ -75,29 +110,13 @@ void StuckSlice(int fds[2]) {
 void SetStatusLineHook(StatusLineHook hook) { gStatusLineHook = hook; }
 void SetSysopKeyHook(SysopKeyHook hook) { gSysopKeyHook = hook; }
 
-// Every multitasker kind gets the same: the rest of the slice is spent
-// blocked until the line or the keyboard has something or a signal arrives.
+// Every multitasker kind gets the same. Outside the key wait (the eject
+// notice, the RIP query) a slice is short: a millisecond, over at once when
+// input comes.
 void GiveTimeSlice() {
-  const bool remote = !Door.LocalMode;
   int fds[2];
   PollFds(fds);
-  if (gSense.tookInput) gSense.readyForNothing = 0;
-  gSense.tookInput = false;
-  bool ready = true;
-  if (!InputBuffered()) {
-    if (gSense.readyForNothing >= kStuckSlices) {
-      StuckSlice(fds);
-    } else {
-      // Output still queued for a slow line: wake soon to hand it on.
-      ready = WaitForInput(fds, 2, remote && SerialOutputPending() ? kDrainSliceMs : kSliceMs);
-    }
-    gSense.readyForNothing = ready ? gSense.readyForNothing + 1 : 0;
-  }
-  // A modem's carrier is no readable descriptor: it is looked at after every
-  // slice (which also hands queued output to the line), and a lost one is
-  // acted on by the next round.
-  if (remote && !SerialCarrier()) ready = true;
-  gSense.maybeReady = ready;
+  (void)WaitForInput(fds, 2, kYieldMs);
 }
 
 bool ReadRemoteKey(std::uint8_t& key) {
@@ -140,27 +159,31 @@ std::uint8_t WaitForKey() {
       StopProgram(0);  // the sysop's own terminal went away
     }
     if (gSense.maybeReady) {
+      bool took = false;
       if (remote) {
         if (!SerialCarrier()) CarrierLost();
         std::uint8_t byte = 0;
         if (ReadRemoteKey(byte)) {
           key = byte;
           Door.KeyFromRemote = 1;
-          gSense.tookInput = true;
+          took = true;
         }
       }
       if (KeyPressed()) {
         key = ReadLocalKey();
-        gSense.tookInput = true;
+        took = true;
       } else if (!remote && KeyboardFd() < 0) {
         // A local session without a keyboard: no key can ever come.
         RaiseFault(kReadPastEnd);
       }
+      gSense.maybeReady = took;
+      if (took) gSense.tookInput = true;
     }
-    if (key == 0 && Door.WaitCounter % 100 == 99) GiveTimeSlice();
+    if (key == 0 && Door.WaitCounter % 100 == 99) WaitSlice();
     Door.WaitCounter = static_cast<std::int16_t>(Door.WaitCounter + 1);
     if (Door.StatusLine) {
       if (Door.WaitCounter == 1) {
+        gSense.statusSecond = SecondOfDay(GetTimeOfDay());
         if (gStatusLineHook) gStatusLineHook();
       } else if (Door.WaitCounter > 1000) {
         Door.WaitCounter = 0;

@@ -3,6 +3,7 @@
 #include "door/input.h"
 
 #include <csignal>
+#include <stdexcept>
 #include <vector>
 
 #include "door/output.h"
@@ -15,11 +16,13 @@ class InputTest : public DoorIoTest {
   void TearDown() override {
     gFunctionKeys.clear();
     gStatusCalls.clear();
+    gStatusSeconds.clear();
     DoorIoTest::TearDown();
   }
   static std::vector<int> gFunctionKeys;
   // The test clock's time at each status-line call.
   static std::vector<std::int64_t> gStatusCalls;
+  static std::vector<int> gStatusSeconds;
   static void RecordFunctionKey(int functionKey, std::uint8_t& key) {
     gFunctionKeys.push_back(functionKey);
     key = functionKey == 2 ? 3 : 0;  // F2 as after a chat
@@ -27,6 +30,7 @@ class InputTest : public DoorIoTest {
 };
 std::vector<int> InputTest::gFunctionKeys;
 std::vector<std::int64_t> InputTest::gStatusCalls;
+std::vector<int> InputTest::gStatusSeconds;
 
 TEST_F(InputTest, SpecialKeys) {
   // Ctrl-A is swallowed and the wait goes on.
@@ -111,28 +115,48 @@ TEST_F(InputTest, InjectedInput) {
 }
 
 // The status line is looked at in the first round and then every 1001
-// rounds, with ten time slices in between; under the test clock each idle
-// slice is 95 ms, so the clock is drawn more than once a second.
-TEST_F(InputTest, StatusLineCadence) {
+// rounds; an idle wait sleeps in the slices until the clock's next whole
+// second, so the status line sees every second once.
+TEST_F(InputTest, StatusLineEverySecond) {
   OpenRemote();
   Door.StatusLine = 1;
+  UseTestClock({12, 0, 0, 40});
   SetStatusLineHook([] {
     gStatusCalls.push_back(MonotonicMs());
-    if (gStatusCalls.size() == 3) Door.InjectedInput = "k";
+    TimeOfDay t = GetTimeOfDay();
+    gStatusSeconds.push_back(t.minute * 60 + t.second);
+    if (gStatusCalls.size() == 5) Door.InjectedInput = "k";
   });
   std::int64_t start = MonotonicMs();
   EXPECT_EQ(DoorReadKey(), 'k');
-  ASSERT_EQ(gStatusCalls.size(), 3u);
+  ASSERT_EQ(gStatusCalls.size(), 5u);
   EXPECT_EQ(gStatusCalls[0], start);
-  EXPECT_EQ(gStatusCalls[1] - gStatusCalls[0], 10 * 95);
-  EXPECT_EQ(gStatusCalls[2] - gStatusCalls[1], 10 * 95);
+  EXPECT_EQ(gStatusSeconds, (std::vector<int>{0, 1, 2, 3, 4}));
+  for (std::size_t i = 1; i < gStatusCalls.size(); ++i) {
+    EXPECT_LE(gStatusCalls[i] - gStatusCalls[i - 1], 1015);
+    EXPECT_GE(gStatusCalls[i] - gStatusCalls[i - 1], 600);
+  }
 
-  // With the status line off it is never looked at.
+  // With the status line off it is never looked at; the wait still sleeps
+  // a second at a time.
   Door.StatusLine = 0;
   gStatusCalls.clear();
   Line().Type("m");
   EXPECT_EQ(DoorReadKey(), 'm');
   EXPECT_TRUE(gStatusCalls.empty());
+}
+
+// A burst of NULs (no keys) ahead of a key: every byte is taken, none is
+// left behind in a buffer while the wait sleeps.
+TEST_F(InputTest, NulBurstThenAKey) {
+  OpenRemote();
+  Door.StatusLine = 1;
+  SetStatusLineHook([] {
+    gStatusCalls.push_back(MonotonicMs());
+    if (gStatusCalls.size() > 60) throw std::runtime_error("the key was never seen");
+  });
+  Line().Type(std::string(3000, '\0') + "k");
+  EXPECT_EQ(DoorReadKey(), 'k');
 }
 
 TEST_F(InputTest, CallerHangsUpDuringTheWait) {
