@@ -54,8 +54,9 @@ std::uint16_t DesqviewAwareOn() {
 }
 
 void DesqviewPause() {
-  // Only with DESQview present; never here.
-  if (!gDesqviewAware) return;
+  // The pause call goes to DESQview only once it has answered; it never
+  // does here, so there is nothing to call.
+  (void)gDesqviewAware;
 }
 
 bool DetectRip() {

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <regex>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,8 +64,15 @@ inline std::string Row(const std::string& screen, int n) {
 // The captured screen (with its colour sequences) sets the SGR colour code
 // somewhere, alone or among other parameters.
 inline bool HasForeground(const std::string& coloured, int sgr) {
-  std::regex code("\x1b\\[([0-9;]*;)?" + std::to_string(sgr) + "(;[0-9;]*)?m");
-  return std::regex_search(coloured, code);
+  const std::string wanted = std::to_string(sgr);
+  for (std::size_t at = coloured.find("\x1b["); at != std::string::npos; at = coloured.find("\x1b[", at + 2)) {
+    std::size_t end = coloured.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || coloured[end] != 'm') continue;
+    std::stringstream params(coloured.substr(at + 2, end - at - 2));
+    for (std::string p; std::getline(params, p, ';');)
+      if (p == wanted) return true;
+  }
+  return false;
 }
 
 template <typename Done>
