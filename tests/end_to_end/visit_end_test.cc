@@ -19,7 +19,9 @@ TEST_F(VisitTest, CallerHangsUpAtTheMenu) {
   ExpectSavedAndUnlocked(AfterHampster());
 }
 
-TEST_F(VisitTest, TerminateSignalAtTheMenuSavesThePurchase) {
+// A second signal while the exit handlers run (the write-back waits out its
+// own lock for about half a second) must not cut them short.
+TEST_F(VisitTest, TerminateSignalsAtTheMenuSaveThePurchase) {
   MakeKesh();
   StartDoor();
   Tmux& t = *tmux_;
@@ -29,6 +31,8 @@ TEST_F(VisitTest, TerminateSignalAtTheMenuSavesThePurchase) {
   int pid = t.ProgramPid("sysop");
   ASSERT_GT(pid, 1);
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ::kill(pid, SIGTERM);  // the program may be gone already
   EXPECT_EQ(t.WaitForExit("sysop"), 0) << t.Screen("sysop");
   ExpectSavedAndUnlocked(AfterHampster());
 }
