@@ -116,7 +116,7 @@ class Tmux {
     } else {
       statusFiles_[session] = statusFile;
       run += "; echo $? > " + Quote(statusFile) + ".new && mv " + Quote(statusFile) + ".new " + Quote(statusFile) +
-             "; exec sleep 100000";
+             "; exec sleep 300";
     }
     return Run("-f " + Quote(conf_) + " new-session -d -x 80 -y 25 -s " + session + " -c " + Quote(cwd) + " " +
                Quote(run)) == 0;
@@ -204,7 +204,7 @@ class VisitTest : public ::testing::Test {
   }
   // A second terminal for the caller; its pseudo-terminal is the line.
   std::string StartCaller() {
-    EXPECT_TRUE(tmux_->Start("caller", dir_, "sleep 100000"));
+    EXPECT_TRUE(tmux_->Start("caller", dir_, "sleep 300"));
     std::string tty = tmux_->Display("caller", "#{pane_tty}");
     EXPECT_EQ(tty.rfind("/dev/", 0), 0u) << tty;
     return tty;
