@@ -1,0 +1,136 @@
+/* A preloaded library that makes one named file fail the way a real system
+ * can, for the fault tests of the whole program: the tests run as root, for
+ * whom file modes do not stop a write, and a full disk cannot be made on
+ * demand everywhere.
+ *
+ *   ZZ_FAULT_NAME   the last path component the fault applies to
+ *   ZZ_FAULT        what happens to that file:
+ *     deny-write    opening it for writing fails with EACCES (a read-only file)
+ *     disk-full     it opens, but every write to it fails with ENOSPC
+ *     kill-rename   renaming onto it kills the process with SIGKILL (a crash
+ *                   after the new file is written and before it takes the
+ *                   old one's place)
+ *     deny-rename   renaming onto it fails with EACCES
+ *
+ * Opening for reading is never touched. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#define ZZ_MAX_FDS 1024
+
+static char zz_failing[ZZ_MAX_FDS]; /* descriptors of the named file open for writing */
+
+static int zz_is(const char *what) {
+  const char *mode = getenv("ZZ_FAULT");
+  return mode != NULL && strcmp(mode, what) == 0;
+}
+
+static int zz_named(const char *path) {
+  const char *name = getenv("ZZ_FAULT_NAME");
+  if (name == NULL || path == NULL) return 0;
+  const char *slash = strrchr(path, '/');
+  const char *last = slash ? slash + 1 : path;
+  return strcmp(last, name) == 0;
+}
+
+static int zz_open_common(const char *path, int flags, int fd_or_minus) {
+  if ((flags & O_ACCMODE) == O_RDONLY || !zz_named(path)) return fd_or_minus;
+  if (fd_or_minus >= 0 && fd_or_minus < ZZ_MAX_FDS && zz_is("disk-full")) zz_failing[fd_or_minus] = 1;
+  return fd_or_minus;
+}
+
+static int zz_deny_open(const char *path, int flags) {
+  return (flags & O_ACCMODE) != O_RDONLY && zz_named(path) && zz_is("deny-write");
+}
+
+int open(const char *path, int flags, ...) {
+  static int (*real)(const char *, int, ...) = NULL;
+  if (!real) real = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, "open");
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = (mode_t)va_arg(ap, int);
+    va_end(ap);
+  }
+  if (zz_deny_open(path, flags)) {
+    errno = EACCES;
+    return -1;
+  }
+  return zz_open_common(path, flags, real(path, flags, mode));
+}
+
+int open64(const char *path, int flags, ...) {
+  static int (*real)(const char *, int, ...) = NULL;
+  if (!real) real = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, "open64");
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = (mode_t)va_arg(ap, int);
+    va_end(ap);
+  }
+  if (zz_deny_open(path, flags)) {
+    errno = EACCES;
+    return -1;
+  }
+  return zz_open_common(path, flags, real(path, flags, mode));
+}
+
+int close(int fd) {
+  static int (*real)(int) = NULL;
+  if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "close");
+  if (fd >= 0 && fd < ZZ_MAX_FDS) zz_failing[fd] = 0;
+  return real(fd);
+}
+
+static int zz_write_fails(int fd) {
+  if (fd >= 0 && fd < ZZ_MAX_FDS && zz_failing[fd]) {
+    errno = ENOSPC;
+    return 1;
+  }
+  return 0;
+}
+
+ssize_t write(int fd, const void *buf, size_t n) {
+  static ssize_t (*real)(int, const void *, size_t) = NULL;
+  if (!real) real = (ssize_t(*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
+  if (zz_write_fails(fd)) return -1;
+  return real(fd, buf, n);
+}
+
+ssize_t pwrite(int fd, const void *buf, size_t n, off_t at) {
+  static ssize_t (*real)(int, const void *, size_t, off_t) = NULL;
+  if (!real) real = (ssize_t(*)(int, const void *, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
+  if (zz_write_fails(fd)) return -1;
+  return real(fd, buf, n, at);
+}
+
+ssize_t pwrite64(int fd, const void *buf, size_t n, off_t at) {
+  static ssize_t (*real)(int, const void *, size_t, off_t) = NULL;
+  if (!real) real = (ssize_t(*)(int, const void *, size_t, off_t))dlsym(RTLD_NEXT, "pwrite64");
+  if (zz_write_fails(fd)) return -1;
+  return real(fd, buf, n, at);
+}
+
+int rename(const char *from, const char *to) {
+  static int (*real)(const char *, const char *) = NULL;
+  if (!real) real = (int (*)(const char *, const char *))dlsym(RTLD_NEXT, "rename");
+  if (zz_named(to)) {
+    if (zz_is("kill-rename")) raise(SIGKILL);
+    if (zz_is("deny-rename")) {
+      errno = EACCES;
+      return -1;
+    }
+  }
+  return real(from, to);
+}
