@@ -31,6 +31,7 @@ fi
 # whose builtins lack it.
 cov="-fsanitize=fuzzer-no-link"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DZEZERAD_FUZZ=ON -DZEZERAD_SANITIZE=ON -DZEZERAD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$cov" -DCMAKE_CXX_FLAGS="$cov -include $PWD/fuzz/source_location_compat.h" >/dev/null
 targets=()

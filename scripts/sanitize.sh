@@ -9,8 +9,10 @@ bash scripts/deps.sh
 
 build=${ASAN_BUILD_DIR:-build-asan}
 jobs=$(nproc)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEZERAD_SANITIZE=ON \
-  -DZEZERAD_FUZZ=ON -DZEZERAD_BENCH=OFF >/dev/null
+# Unoptimised with line tables only: the sanitizers' reports keep their file
+# and line, and the build takes less than half the time of an optimised one.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  -DZEZERAD_SANITIZE=ON -DZEZERAD_FUZZ=ON -DZEZERAD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >"$build/sanitize-build.log" 2>&1 || {
   tail -n 60 "$build/sanitize-build.log"
   echo "sanitize: build failed (log: $build/sanitize-build.log)" >&2
