@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -98,8 +99,20 @@ void Draw(bool force) {
   if (!force && gDrawnOnce && s.generation == gDrawnGeneration && s.bells == gBellsRung) return;
   int rows = LINES < TextScreen::kRows ? LINES : TextScreen::kRows;
   int cols = COLS < TextScreen::kColumns ? COLS : TextScreen::kColumns;
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x) DrawCell(y, x, s.cells[y][x]);
+  // Only the cells that changed since the last drawing are handed to ncurses:
+  // the status line's clock changes every second and is all that changes
+  // while a door waits for a key.
+  static std::array<std::array<ScreenCell, TextScreen::kColumns>, TextScreen::kRows> drawn;
+  bool all = force || !gDrawnOnce;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) {
+      const ScreenCell& cell = s.cells[y][x];
+      ScreenCell& was = drawn[y][x];
+      if (!all && was.ch == cell.ch && was.attr == cell.attr) continue;
+      DrawCell(y, x, cell);
+      was = cell;
+    }
+  }
   int cy = s.cursorY - 1, cx = s.cursorX - 1;
   if (cy < rows && cx < cols) move(cy, cx);
   curs_set(s.cursorVisible ? 1 : 0);
