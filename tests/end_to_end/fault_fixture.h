@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -273,6 +274,103 @@ class DoorProcess {
   pid_t pid_ = -1;
   bool reaped_ = false;
 };
+
+// The sysop's terminal: a tmux pane of 80 by 25 on a server of its own. The
+// pane's shell records the terminal modes, waits until the test says go (so
+// that the test can look at the pane and pipe its output first), runs the
+// door command, writes its exit status and stays, so that the pane and its
+// pseudo-terminal outlive the program.
+class SysopTerminal {
+ public:
+  explicit SysopTerminal(const std::string& dir)
+      : socket_("zz_fault_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++)), dir_(dir) {
+    std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g remain-on-exit on\n"
+                                          "set -g default-terminal screen\n"
+                                          "set -g set-clipboard on\n";
+  }
+  ~SysopTerminal() {
+    std::string socketPath = started_ ? Display("#{socket_path}") : std::string();
+    Run("kill-server");
+    if (!socketPath.empty()) ::unlink(socketPath.c_str());
+  }
+  SysopTerminal(const SysopTerminal&) = delete;
+  SysopTerminal& operator=(const SysopTerminal&) = delete;
+
+  // The door command runs through sh in the directory; "$$" written to
+  // door.pid by the shell that becomes the door.
+  bool Start(const std::string& doorCommand) {
+    std::string script = "stty -g > modes.before; while [ ! -e go ]; do sleep 0.05; done; sh -c " +
+                         Quote("echo $$ > door.pid; exec " + doorCommand) +
+                         "; echo $? > status.new && mv status.new status; exec sleep 100000";
+    started_ = true;
+    return Run("-f " + Quote(dir_ + "/tmux.conf") + " new-session -d -x 80 -y 25 -s zz -c " + Quote(dir_) + " " +
+               Quote("env -u ZEZERAD_NO_TERMINAL sh -c " + Quote(script))) == 0 &&
+           visit::Poll([&] { return fs::exists(dir_ + "/modes.before"); }, 20);
+  }
+  // Sends the pane's output (what programs write to the terminal) to a file.
+  void PipeOutputTo(const std::string& file) { Run("pipe-pane -O -t zz " + Quote("cat >> " + Quote(file))); }
+  void Go() { std::ofstream(dir_ + "/go") << ""; }
+
+  void Keys(const std::string& keys) { Run("send-keys -t zz " + keys); }
+  std::string Screen() { return Tm("capture-pane -p -t zz"); }
+  // The server's paste buffers, which a clipboard request would fill.
+  std::string Buffers() { return Tm("list-buffers"); }
+  bool WaitFor(const std::string& text, int seconds = 30) {
+    return visit::Poll([&] { return Screen().find(text) != std::string::npos; }, seconds);
+  }
+  std::string Display(const std::string& format) {
+    std::string out = Tm("display-message -p -t zz " + Quote(format));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+  // What a program may leave changed on a terminal: the screen in use, the
+  // cursor, the keypad and mouse modes, the size and the title.
+  std::string State() {
+    return Display(
+        "alternate=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag} "
+        "cursorkeys=#{keypad_cursor_flag} insert=#{insert_flag} mouse=#{mouse_any_flag} "
+        "origin=#{origin_flag} wrap=#{wrap_flag} size=#{pane_width}x#{pane_height} title=#{pane_title}");
+  }
+  // The terminal modes now, in the form stty -g gives them.
+  std::string Modes() {
+    std::string out = visit::Output("stty -g -F " + Quote(Display("#{pane_tty}")) + " 2>&1");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  std::string ModesBefore() {
+    std::string out = ReadFile(dir_ + "/modes.before");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  int DoorPid() {
+    if (!visit::Poll([&] { return !ReadFile(dir_ + "/door.pid").empty(); }, 20)) return -1;
+    return std::atoi(ReadFile(dir_ + "/door.pid").c_str());
+  }
+  // The door's exit status once it has ended, or -1.
+  int WaitForExit(int seconds = 30) {
+    const std::string file = dir_ + "/status";
+    if (!visit::Poll([&] { return fs::exists(file); }, seconds)) return -1;
+    return std::atoi(ReadFile(file).c_str());
+  }
+
+ private:
+  int Run(const std::string& args) {
+    int status = std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Tm(const std::string& args) { return visit::Output("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }
+
+  static inline std::atomic<int> counter_{0};
+  std::string socket_, dir_;
+  bool started_ = false;
+};
+
+// The preloaded fault as environment settings for a door command; the
+// sanitizers' runtime, where the program has one, lets it go first.
+inline std::string FaultEnv(const std::string& shim, const std::string& mode, const std::string& name) {
+  return "env LD_PRELOAD=" + Quote(shim) + " ZZ_FAULT=" + mode + " ZZ_FAULT_NAME=" + Quote(name) +
+         " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+}
 
 // Runs each case on a thread of its own, a few at a time; every case keeps
 // its findings in its own slot, reported by the test's thread afterwards.

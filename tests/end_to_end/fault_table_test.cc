@@ -181,5 +181,273 @@ TEST_F(FaultTable, EveryWaitEndedByHangUpOrSignalKeepsWhatWasDone) {
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.wait->name << ", " << EndName(c.end);
 }
 
+// What the sysop's terminal kept of the visit: empty when its modes and
+// state are as they were before the door started.
+std::string TerminalLeftAsFound(SysopTerminal& sysop, const std::string& stateBefore) {
+  std::string found;
+  std::string modes = sysop.Modes(), before = sysop.ModesBefore();
+  if (modes != before) found += "terminal modes " + modes + " for " + before + "; ";
+  std::string state = sysop.State();
+  if (state != stateBefore) found += "terminal state " + state + " for " + stateBefore + "; ";
+  return found;
+}
+
+// The visit with the sysop at a terminal: up to the menu after buying the
+// Angry Hampster.
+const std::vector<Step> kBoughtHampster = Then(kToMenu, {{"b", "What do you wish to buy?"},
+                                                         {"a", "Buy the Angry Hampster? [N]:"},
+                                                         {"y", "so happy with your new Angry Hampster"},
+                                                         {"", "<MORE>"},
+                                                         {" ", "What do you wish to do? [K]:"}});
+
+bool Walk(CallerLine& line, const std::vector<Step>& steps, std::string& found) {
+  for (const Step& step : steps) {
+    line.Send(step.keys);
+    if (!line.WaitFor(step.await)) {
+      found += std::string("never saw \"") + step.await + "\"; the caller saw:\n" + line.Text();
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
+  const End ends[] = {End::CallerHangsUp, End::Terminate};
+  std::string found[2];
+  RunInParallel(2, [&](std::size_t i) {
+    ScratchDir scratch;
+    const std::string dir = scratch.path(), kesh = dir + "/kesh/";
+    CallerLine line;
+    std::string& f = found[i];
+    if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
+    const std::string before = ReadFile(kesh + "player.dat");
+    SysopTerminal sysop(dir);
+    if (!sysop.Start(Quote(Programs::Get().binary) + " 1 " + Quote(kesh))) {
+      f = "the sysop's terminal did not start";
+      return;
+    }
+    const std::string state = sysop.State();
+    sysop.Go();
+    if (!Walk(line, kBoughtHampster, f)) return;
+    if (!sysop.WaitFor("What do you wish to do?")) f += "the sysop never saw the menu; ";
+    sysop.Keys("F2");
+    if (!line.WaitFor("The SYSOP wants to chat with you.")) f += "the caller never saw the chat; ";
+    line.Send("hello there");
+    if (!sysop.WaitFor("hello there")) f += "the sysop never saw the caller's words:\n" + sysop.Screen();
+    line.ReleaseSlave();
+    if (ends[i] == End::Terminate) {
+      ::kill(sysop.DoorPid(), SIGTERM);
+    } else {
+      line.HangUp();
+    }
+    int rc = sysop.WaitForExit();
+    if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
+    PlayerRecord r = RecordOf(before, 0);
+    Hampster(r);
+    f += CheckKesh(dir, WithRecord(before, 0, r));
+    f += TerminalLeftAsFound(sysop, state);
+  });
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(found[i], "") << EndName(ends[i]);
+}
+
+// The write-back fails: the record cannot be saved, and the sysop must learn
+// it from ERROR.LOG and the exit code, with the rest of KESH's file as it was,
+// no lock left for the other nodes to wait out, and the terminal as it was.
+TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
+  std::string why;
+  const std::string& shim = FaultShim(&why);
+  if (shim.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* name;
+    const char* mode;
+    int code;
+    const char* text;
+    std::string found;
+  };
+  Case cases[] = {
+      {"player.dat read-only", "deny-write", 5, "DOS ERROR      :File access denied", ""},
+      {"the disk full", "disk-full", 101, "I/O ERROR      :Disk write error", ""},
+  };
+  RunInParallel(2, [&](std::size_t i) {
+    Case& c = cases[i];
+    std::string& f = c.found;
+    ScratchDir scratch;
+    const std::string dir = scratch.path(), kesh = dir + "/kesh/";
+    CallerLine line;
+    if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
+    const std::string before = ReadFile(kesh + "player.dat");
+    SysopTerminal sysop(dir);
+    if (!sysop.Start(FaultEnv(shim, c.mode, "player.dat") + Quote(Programs::Get().binary) + " 1 " + Quote(kesh))) {
+      f = "the sysop's terminal did not start";
+      return;
+    }
+    const std::string state = sysop.State();
+    sysop.Go();
+    if (!Walk(line, kBoughtHampster, f)) return;
+    line.Send("k");
+    if (!line.WaitFor("Hold On")) f += "the caller never saw the kick; ";
+    int rc = sysop.WaitForExit();
+    if (rc != c.code) f += "exit code " + std::to_string(rc) + "; ";
+    const std::string log = ReadFile(dir + "/ERROR.LOG");
+    const std::string record = "Run-time error occurred\r\nExitcode = " + std::to_string(c.code) + "\r\n" + c.text +
+                               "\r\nAddress of error:\r\n";
+    if (log.find(record) == std::string::npos) f += "ERROR.LOG holds: " + log + "; ";
+    if (ReadFile(kesh + "player.dat") != before) f += "player.dat changed; ";
+    if (fs::exists(kesh + "player.daX")) f += "the lock file is left; ";
+    f += TerminalLeftAsFound(sysop, state);
+    if (sysop.Screen().find("Exitcode = " + std::to_string(c.code)) == std::string::npos)
+      f += "the sysop's screen does not show the fault:\n" + sysop.Screen();
+  });
+  for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
+}
+
+// Two nodes in the shop at once. Each node holds the lock from its start-up
+// until its write-back; a node that finds the other's lock waits it out as
+// stale (450 ms) and takes it over, so the lock keeps two write-backs apart
+// but not two visits. Each write-back writes the record as its visit left
+// it: on different records both visits are kept; on the same record the
+// later write-back wins and the earlier visit's changes are gone.
+TEST_F(FaultTable, TwoNodesAtOnce) {
+  struct Case {
+    const char* name;
+    int player1, player2;
+    bool together;  // both kick at the same moment
+    std::string found;
+  };
+  Case cases[] = {
+      {"different records, both ending at once", 0, 3, true, ""},
+      {"the same record, node 1 ending first", 0, 0, false, ""},
+  };
+  RunInParallel(2, [&](std::size_t i) {
+    Case& c = cases[i];
+    std::string& f = c.found;
+    const Programs& p = Programs::Get();
+    ScratchDir scratch;
+    const std::string dir = scratch.path(), kesh = dir + "/kesh/";
+    CallerLine line1, line2;
+    if (!MakeSample(kesh,
+                    "--node 1 --player " + std::to_string(c.player1) + " --remote " + Quote(dir + "/bbs1") +
+                        " --device " + Quote(line1.Device()),
+                    &f) ||
+        !MakeSample(kesh,
+                    "--force --node 2 --player " + std::to_string(c.player2) + " --remote " + Quote(dir + "/bbs2") +
+                        " --device " + Quote(line2.Device()),
+                    &f))
+      return;
+    const std::string before = ReadFile(kesh + "player.dat");
+    DoorProcess node1({dir, {p.binary, "1", kesh}, {}, -1});
+    if (!Walk(line1, kToMenu, f)) return;
+    if (!fs::exists(kesh + "player.daX")) f += "node 1 holds no lock during its visit; ";
+    DoorProcess node2({dir, {p.binary, "2", kesh}, {}, -1});
+    if (!Walk(line2, kToMenu, f)) return;
+    if (!fs::exists(kesh + "player.daX")) f += "node 2 holds no lock during its visit; ";
+    if (!Walk(line1, Then({}, {{"b", "What do you wish to buy?"},
+                               {"a", "Buy the Angry Hampster? [N]:"},
+                               {"y", "<MORE>"},
+                               {" ", "What do you wish to do? [K]:"}}),
+              f) ||
+        !Walk(line2, Then({}, {{"b", "What do you wish to buy?"},
+                               {"c", "Buy the Rabid Wombat? [N]:"},
+                               {"y", "<MORE>"},
+                               {" ", "What do you wish to do? [K]:"}}),
+              f))
+      return;
+    PlayerRecord r1 = RecordOf(before, c.player1), r2 = RecordOf(before, c.player2);
+    Hampster(r1);
+    Buy(r2, 3, "Rabid Wombat", 3000, 20);
+    std::string expected;
+    if (c.together) {
+      line1.Send("k");
+      line2.Send("k");
+      int rc1 = node1.WaitForExit(), rc2 = node2.WaitForExit();
+      if (rc1 != 0 || rc2 != 0) f += "exit codes " + std::to_string(rc1) + " and " + std::to_string(rc2) + "; ";
+      expected = WithRecord(WithRecord(before, c.player1, r1), c.player2, r2);
+    } else {
+      line1.Send("k");
+      int rc1 = node1.WaitForExit();
+      if (rc1 != 0) f += "node 1's exit code " + std::to_string(rc1) + "; ";
+      if (ReadFile(kesh + "player.dat") != WithRecord(before, c.player1, r1))
+        f += "node 1's write-back did not land; ";
+      line2.Send("k");
+      int rc2 = node2.WaitForExit();
+      if (rc2 != 0) f += "node 2's exit code " + std::to_string(rc2) + "; ";
+      expected = WithRecord(before, c.player2, r2);  // node 2 read the record before node 1 wrote it
+    }
+    f += CheckKesh(dir, expected);
+  });
+  for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
+}
+
+// The module list is rewritten into a new file that then takes the old one's
+// place: the install cut short at any point leaves the old list whole, and
+// the next install works.
+TEST_F(FaultTable, ModuleListRewriteCutShortLeavesTheOldList) {
+  std::string why;
+  const std::string& shim = FaultShim(&why);
+  if (shim.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* file;
+    int status;           // the program's exit status
+    bool restoresScreen;  // not after SIGKILL
+    std::string found;
+  };
+  Case cases[] = {
+      {"killed between the write and the rename", "kill-rename", "3rdparty.dat", 128 + SIGKILL, false, ""},
+      {"the disk full while the new list is written", "disk-full", "3rdparty.dat.new", 101, true, ""},
+      {"the rename refused", "deny-rename", "3rdparty.dat", 5, true, ""},
+  };
+  const std::string others = "Dragon Lair\r\n/doors/lair/LAIR * /opt/kesh/\r\n`0The Lair\r\n" +
+                             std::string(300, 'x') + "\r\nlast line without an end";
+  RunInParallel(3, [&](std::size_t i) {
+    Case& c = cases[i];
+    std::string& f = c.found;
+    ScratchDir scratch;
+    const std::string dir = scratch.path(), kesh = dir + "/kesh", list = kesh + "/3rdparty.dat";
+    fs::create_directory(kesh);
+    std::ofstream(list, std::ios::binary) << others;
+    const std::string binary = Quote(Programs::Get().binary);
+    {
+      SysopTerminal sysop(dir);
+      if (!sysop.Start(FaultEnv(shim, c.mode, c.file) + binary + " config")) {
+        f = "the sysop's terminal did not start";
+        return;
+      }
+      const std::string state = sysop.State();
+      sysop.Go();
+      if (!sysop.WaitFor("Please enter your KESH path")) f += "no path prompt:\n" + sysop.Screen();
+      sysop.Keys(Quote(kesh) + " Enter");
+      int rc = sysop.WaitForExit();
+      if (rc != c.status) f += "exit status " + std::to_string(rc) + "; " + sysop.Screen();
+      if (ReadFile(list) != others) f += "the list now holds: " + ReadFile(list) + "; ";
+      if (c.restoresScreen) {
+        f += TerminalLeftAsFound(sysop, state);
+        if (fs::exists(list + ".new")) f += "the new file is left; ";
+      }
+    }
+    fs::remove(dir + "/go");
+    fs::remove(dir + "/status");
+    fs::remove(dir + "/door.pid");
+    fs::remove(dir + "/modes.before");
+    SysopTerminal again(dir);
+    if (!again.Start(binary + " config")) {
+      f += "the second terminal did not start";
+      return;
+    }
+    again.Go();
+    if (!again.WaitFor("Please enter your KESH path")) f += "no path prompt the second time; ";
+    again.Keys(Quote(kesh) + " Enter");
+    if (!again.WaitFor("Installed!")) f += "the second install failed:\n" + again.Screen();
+    again.Keys("Space");
+    if (again.WaitForExit() != 0) f += "the second install did not end with 0; ";
+    const std::string entry = fs::path(Programs::Get().binary).parent_path().string() + "/ZEZERAD * " + kesh +
+                              "/\r\n`%The `4Gloamhaven `%Zez Erad\r\n";
+    if (ReadFile(list) != others + "\r\n" + entry) f += "after the second install the list holds: " + ReadFile(list);
+    if (fs::exists(list + ".new")) f += "the new file is left after the second install; ";
+  });
+  for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
+}
+
 }  // namespace
 }  // namespace faults
