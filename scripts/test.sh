@@ -5,3 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 cd "${BUILD_DIR:-build}"
 ctest --output-on-failure -j "$(nproc)"
+bash "$OLDPWD/scripts/sanitize.sh"
+bash "$OLDPWD/scripts/fuzz.sh"
