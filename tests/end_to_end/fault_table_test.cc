@@ -86,13 +86,14 @@ std::vector<Wait> Waits() {
   };
 }
 
-enum class End { CallerHangsUp, Terminate, BoardLineHangsUp };
+enum class End { CallerHangsUp, Terminate, BoardLineHangsUp, BoardSendsHangUp };
 
 const char* EndName(End e) {
   switch (e) {
     case End::CallerHangsUp: return "the caller hangs up (serial device)";
     case End::Terminate: return "SIGTERM";
-    case End::BoardLineHangsUp: return "the board's line hangs up (SIGHUP)";
+    case End::BoardLineHangsUp: return "the board's line closes (SIGHUP from the line)";
+    case End::BoardSendsHangUp: return "the board sends SIGHUP, the line still open";
   }
   return "";
 }
@@ -128,7 +129,7 @@ std::string EndAtWait(const Wait& wait, End end) {
   const std::string dir = scratch.path(), kesh = dir + "/kesh/";
   CallerLine line;
   if (dir.empty() || !line.Open()) return "no scratch directory or pseudo-terminal";
-  const bool board = end == End::BoardLineHangsUp;
+  const bool board = end == End::BoardLineHangsUp || end == End::BoardSendsHangUp;
   std::string why;
   std::string options = "--player " + std::to_string(wait.player) + " --remote " + Quote(dir + "/bbs") +
                         (board ? std::string(" --fossil") : " --device " + Quote(line.Device()));
@@ -148,6 +149,8 @@ std::string EndAtWait(const Wait& wait, End end) {
   line.ReleaseSlave();
   if (end == End::Terminate) {
     door.Signal(SIGTERM);
+  } else if (end == End::BoardSendsHangUp) {
+    door.Signal(SIGHUP);
   } else {
     line.HangUp();
   }
@@ -168,7 +171,7 @@ class FaultTable : public ::testing::Test {
 
 TEST_F(FaultTable, EveryWaitEndedByHangUpOrSignalKeepsWhatWasDone) {
   const std::vector<Wait> waits = Waits();
-  const End ends[] = {End::CallerHangsUp, End::Terminate, End::BoardLineHangsUp};
+  const End ends[] = {End::CallerHangsUp, End::Terminate, End::BoardLineHangsUp, End::BoardSendsHangUp};
   struct Case {
     const Wait* wait;
     End end;
