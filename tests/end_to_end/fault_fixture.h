@@ -82,10 +82,13 @@ inline const std::string& FaultShim(std::string* why = nullptr) {
   static std::string built, reason;
   static std::once_flag once;
   std::call_once(once, [] {
+    // Beside this header: where the compiler found it, or under the source
+    // tree that the environment names.
     const Programs& p = Programs::Get();
-    std::string source = p.source + "/tests/end_to_end/fault_shim.c";
-    if (p.source.empty() || !fs::exists(source)) {
-      reason = "ZEZERAD_SOURCE does not hold tests/end_to_end/fault_shim.c";
+    std::string source = (fs::path(__FILE__).parent_path() / "fault_shim.c").string();
+    if (!fs::exists(source) && !p.source.empty()) source = p.source + "/tests/end_to_end/fault_shim.c";
+    if (!fs::exists(source)) {
+      reason = "tests/end_to_end/fault_shim.c is not found";
       return;
     }
     static ScratchDir dir;  // lives as long as the test program
