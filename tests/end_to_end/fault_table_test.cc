@@ -42,12 +42,26 @@ void HampsterSold(PlayerRecord& r) {
   Sell(r, 100, 5);
 }
 
+// Up to the menu after buying the Angry Hampster.
+const std::vector<Step> kBoughtHampster = Then(kToMenu, {{"b", "What do you wish to buy?"},
+                                                         {"a", "Buy the Angry Hampster? [N]:"},
+                                                         {"y", "so happy with your new Angry Hampster"},
+                                                         {"", "<MORE>"},
+                                                         {" ", "What do you wish to do? [K]:"}});
+
+bool Walk(CallerLine& line, const std::vector<Step>& steps, std::string& found) {
+  for (const Step& step : steps) {
+    line.Send(step.keys);
+    if (!line.WaitFor(step.await)) {
+      found += std::string("never saw \"") + step.await + "\"; the caller saw:\n" + line.Text();
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<Wait> Waits() {
-  const std::vector<Step> bought = Then(kToMenu, {{"b", "What do you wish to buy?"},
-                                                  {"a", "Buy the Angry Hampster? [N]:"},
-                                                  {"y", "so happy with your new Angry Hampster"},
-                                                  {"", "<MORE>"},
-                                                  {" ", "What do you wish to do? [K]:"}});
+  const std::vector<Step>& bought = kBoughtHampster;
   const std::vector<Step> sold = Then(bought, {{"s", "Sell your Angry Hampster? [N]:"},
                                                {"y", "And here's your money."},
                                                {"", "<MORE>"},
@@ -137,15 +151,7 @@ std::string EndAtWait(const Wait& wait, End end) {
   const std::string before = ReadFile(kesh + "player.dat");
 
   DoorProcess door({dir, {p.binary, "1", kesh}, {}, board ? line.Slave() : -1});
-  for (const Step& step : wait.steps) {
-    line.Send(step.keys);
-    if (!line.WaitFor(step.await)) {
-      door.Signal(SIGKILL);
-      door.WaitForExit();
-      return std::string("never saw \"") + step.await + "\"; the caller saw:\n" + line.Text() + "\n" +
-             ReadFile(dir + "/door-output.txt");
-    }
-  }
+  if (!Walk(line, wait.steps, why)) return why + "\n" + ReadFile(dir + "/door-output.txt");
   line.ReleaseSlave();
   if (end == End::Terminate) {
     door.Signal(SIGTERM);
@@ -193,25 +199,6 @@ std::string TerminalLeftAsFound(SysopTerminal& sysop, const std::string& stateBe
   std::string state = sysop.State();
   if (state != stateBefore) found += "terminal state " + state + " for " + stateBefore + "; ";
   return found;
-}
-
-// The visit with the sysop at a terminal: up to the menu after buying the
-// Angry Hampster.
-const std::vector<Step> kBoughtHampster = Then(kToMenu, {{"b", "What do you wish to buy?"},
-                                                         {"a", "Buy the Angry Hampster? [N]:"},
-                                                         {"y", "so happy with your new Angry Hampster"},
-                                                         {"", "<MORE>"},
-                                                         {" ", "What do you wish to do? [K]:"}});
-
-bool Walk(CallerLine& line, const std::vector<Step>& steps, std::string& found) {
-  for (const Step& step : steps) {
-    line.Send(step.keys);
-    if (!line.WaitFor(step.await)) {
-      found += std::string("never saw \"") + step.await + "\"; the caller saw:\n" + line.Text();
-      return false;
-    }
-  }
-  return true;
 }
 
 TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
