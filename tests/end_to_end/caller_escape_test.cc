@@ -84,7 +84,7 @@ std::string Raw(const std::string& out) {
 class CallerEscapes : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Programs::Get().Ready()) GTEST_SKIP() << "ZEZERAD and tools/make_sample_kesh are not built";
+    if (!Programs::Get().Ready()) GTEST_FAIL() << "ZEZERAD and tools/make_sample_kesh are not built";
   }
 };
 

@@ -49,7 +49,7 @@ struct Programs {
       std::string gen = (fs::path(r.binary).parent_path() / "tools" / "make_sample_kesh").string();
       if (fs::exists(gen)) r.generator = gen;
       const char* source = std::getenv("ZEZERAD_SOURCE");
-      r.source = source != nullptr ? source : "";
+      r.source = source != nullptr ? source : ZEZERAD_SOURCE_DIR;
       return r;
     }();
     return p;

@@ -171,7 +171,7 @@ std::string EndAtWait(const Wait& wait, End end) {
 class FaultTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Programs::Get().Ready()) GTEST_SKIP() << "ZEZERAD and tools/make_sample_kesh are not built";
+    if (!Programs::Get().Ready()) GTEST_FAIL() << "ZEZERAD and tools/make_sample_kesh are not built";
   }
 };
 
@@ -246,7 +246,7 @@ TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
 TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
   std::string why;
   const std::string& shim = FaultShim(&why);
-  if (shim.empty()) GTEST_SKIP() << why;
+  if (shim.empty()) GTEST_FAIL() << why;
   struct Case {
     const char* name;
     const char* mode;
@@ -374,7 +374,7 @@ TEST_F(FaultTable, TwoNodesAtOnce) {
 TEST_F(FaultTable, ModuleListRewriteCutShortLeavesTheOldList) {
   std::string why;
   const std::string& shim = FaultShim(&why);
-  if (shim.empty()) GTEST_SKIP() << why;
+  if (shim.empty()) GTEST_FAIL() << why;
   struct Case {
     const char* name;
     const char* mode;

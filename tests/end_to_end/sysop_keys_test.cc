@@ -24,13 +24,13 @@ class SysopKeysEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* binary = std::getenv("ZEZERAD_BINARY");
-    if (binary == nullptr || !fs::exists(binary)) GTEST_SKIP() << "ZEZERAD_BINARY is not built";
+    if (binary == nullptr || !fs::exists(binary)) GTEST_FAIL() << "ZEZERAD_BINARY is not built";
     char* real = ::realpath(binary, nullptr);
     ASSERT_NE(real, nullptr);
     binary_ = real;
     ::free(real);
     sampleTool_ = (fs::path(binary_).parent_path() / "tools" / "make_sample_kesh").string();
-    if (!fs::exists(sampleTool_)) GTEST_SKIP() << "tools/make_sample_kesh is not built";
+    if (!fs::exists(sampleTool_)) GTEST_FAIL() << "tools/make_sample_kesh is not built";
 
     char pattern[] = "/tmp/zz_e2e_keys_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);

@@ -171,7 +171,7 @@ class VisitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* binary = std::getenv("ZEZERAD_BINARY");
-    if (binary == nullptr || !fs::exists(binary)) GTEST_SKIP() << "ZEZERAD_BINARY is not built";
+    if (binary == nullptr || !fs::exists(binary)) GTEST_FAIL() << "ZEZERAD_BINARY is not built";
     char* real = ::realpath(binary, nullptr);
     ASSERT_NE(real, nullptr);
     binary_ = real;
