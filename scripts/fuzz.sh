@@ -44,9 +44,14 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$build/fuzz-build.l
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-# The harnesses write their inputs as files; memory-backed storage keeps the
-# file parsers fast (their writes are flushed to disk).
-if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# The harnesses write their inputs as files in a scratch directory of this
+# run (memory-backed where possible: the file writers flush to disk), removed
+# at the end even when a harness crashed before it could clean up.
+base=${TMPDIR:-/tmp}
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; fi
+scratch=$(mktemp -d "$base/zz-fuzz-run.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
 mkdir -p "$build/artifacts" "$build/corpus" "$build/logs"
 failed=()
 total=0
