@@ -37,6 +37,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -47,8 +48,15 @@ double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// The KESH directory of the run, removed however the driver ends.
+std::string gScratch;
+
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "zz_bench_driver: %s\n", what.c_str());
+  if (!gScratch.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(gScratch, ec);
+  }
   std::exit(1);
 }
 
@@ -89,6 +97,7 @@ std::string MakeKeshDir(bool remote) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zz-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
   std::string dir = pattern + "/";
+  gScratch = dir;
   std::filesystem::create_directory(dir + "drop");
   WriteFile(dir + "node1.dat", CrLf({"; bench node", "BBSTYPE DOORSYS", remote ? "FOSSIL" : "; local",
                                      "BBSDROP " + dir + "drop", "STATUS ON"}));
