@@ -2,22 +2,11 @@
 // past column 75, the two halves of the chat area, and key 3 afterwards.
 #include "door/chat.h"
 
-#include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <string>
 
-#include "door/input.h"
 #include "door/output.h"
-#include "door/session.h"
 #include "door/status_line.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "serial/transport.h"
+#include "door_io_fixture.h"
 
 namespace {
 
@@ -25,47 +14,21 @@ const std::string kPrompt(1, static_cast<char>(0xAF));
 const std::string kHeader = " The SYSOP wants to chat with you.       [ESC] to exit.";
 const std::string kF2 = std::string(1, '\0') + "<";
 
-std::string Row(int row) {
-  std::string text = ConsoleRowText(row);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+using support::ForegroundAt;
 
-int ForegroundAt(int column, int row) { return LocalScreen().cells[row - 1][column - 1].attr & 0x0F; }
-
-class ChatTest : public ::testing::Test {
+// A local session with the status line, as the shop runs it.
+class ChatTest : public DoorIoTest {
  protected:
   void SetUp() override {
-    ResetConsoleForTests();
-    ResetKeyboardForTests();
-    ResetProgramStopForTests();
-    SetStopThrowsForTests(true);
-    UseTestClock({12, 0, 0, 0});
-    Door = DoorSession{};
-    Door.LocalMode = 1;
-    Door.LocalColour = 1;
-    Door.LocalFore = 7;
-    Door.RemoteFore = 7;
+    DoorIoTest::SetUp();
     Door.StatusLine = 1;
     Door.StatusRedraw = 1;
     Door.StatusFore = 14;
-    Door.StatusBack = 1;
     Door.ExpireBelow = 1;
     Door.EnforceTimeLimit = 1;
     Door.MinutesAllowed = 60;
-    Door.StartHour = 12;
-    Door.LineCounter = 1;
     Door.FirstName = "ODA";
-    ConsoleWindow(1, 1, 80, 24);
     InstallStatusLineHooks();
-  }
-  void TearDown() override {
-    if (Door.PortOpened) SerialClose(Door.ComPort);
-    if (master_ >= 0) ::close(master_);
-    ResetSerialForTests();
-    SetStopThrowsForTests(false);
-    ResetKeyboardForTests();
-    UseRealClock();
   }
 
   // Runs a chat on the keys and stops it with the local break key before it
@@ -75,38 +38,6 @@ class ChatTest : public ::testing::Test {
     EXPECT_THROW(DoorReadKey(), ProgramStopped);
     EXPECT_EQ(Termination().exitCode, 255);
   }
-
-  // A remote session: a pseudo-terminal's slave is COM1, the test holds the
-  // caller's end.
-  void OpenCallerLine() {
-    int slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master_, &slave, name, nullptr, nullptr), 0);
-    ::close(slave);
-    SerialUseInternal();
-    SerialSetPortDevice(1, name);
-    Door.ComPort = 1;
-    ASSERT_TRUE(SerialOpen(1));
-    Door.PortOpened = 1;
-    Door.LocalMode = 0;
-  }
-  void CallerTypes(const std::string& keys) {
-    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  std::string CallerReceived() {
-    std::string got;
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0 || !(p.revents & POLLIN)) break;
-      char buf[512];
-      ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-
-  int master_ = -1;
 };
 
 TEST_F(ChatTest, AfterEscTheApplicationGetsKeyThree) {
@@ -178,15 +109,15 @@ TEST_F(ChatTest, TheChatAreaIsUsedInTwoHalves) {
 }
 
 TEST_F(ChatTest, TheCallersKeysAreShownInYellowOnBothSides) {
-  OpenCallerLine();
+  OpenRemote();
   Door.MinutesAllowed = 1;  // the time limit ends the chat that nobody leaves
-  CallerTypes("hi");
+  Line().Type("hi");
   EXPECT_THROW(SysopChat(), ProgramStopped);
   EXPECT_EQ(Door.TimeExpired, 1);
   EXPECT_EQ(Row(20), kPrompt + "hi");
   EXPECT_EQ(ForegroundAt(2, 20), 14);
   EXPECT_EQ(ForegroundAt(3, 20), 14);
-  std::string sent = CallerReceived();
+  std::string sent = Line().ReadAvailable();
   EXPECT_NE(sent.find("\x1b[19;1f\x1b[30;43m" + kHeader + "\x1b[K\x1b[0m"), std::string::npos);
   EXPECT_NE(sent.find("\x1b[20;1f" + kPrompt + "\x1b[1;36m\x1b[33mhi"), std::string::npos);
 }

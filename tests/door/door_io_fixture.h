@@ -19,8 +19,9 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
-#include "platform/signals.h"
 #include "serial/transport.h"
+#include "support/console_text.h"
+#include "support/door_state.h"
 
 // A pseudo-terminal pair: the door opens the slave by its path as COM1, the
 // test holds the master, the caller's end of the line.
@@ -91,39 +92,14 @@ class CallerLine {
 class DoorIoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetConsoleForTests();
-    ResetKeyboardForTests();
-    ResetProgramStopForTests();
-    SetStopThrowsForTests(true);
-    ResetSignalsForTests();
-    ResetSerialForTests();
-    UseTestClock({12, 0, 0, 0});
-    Door = DoorSession{};
-    Door.LocalMode = 1;
-    Door.LocalColour = 1;
-    Door.LocalFore = 7;
-    Door.LocalBack = 0;
-    Door.RemoteFore = 7;
-    Door.RemoteBack = 0;
-    Door.InitialFore = 7;
-    Door.StatusFore = 7;
-    Door.StatusBack = 1;
-    Door.LineCounter = 1;
-    Door.StartHour = 12;
+    support::ResetDoorState({12, 0, 0, 0});
+    Door = support::LocalSession();
     ConsoleWindow(1, 1, 80, 24);
-    ResetLocalAnsiForTests();
-    SetStatusLineHook(nullptr);
-    SetSysopKeyHook(nullptr);
   }
   void TearDown() override {
     if (Door.PortOpened) SerialClose(Door.ComPort);
     line_.HangUp();
-    ResetSerialForTests();
-    SetStatusLineHook(nullptr);
-    SetSysopKeyHook(nullptr);
-    SetStopThrowsForTests(false);
-    ResetKeyboardForTests();
-    UseRealClock();
+    support::RestoreDoorState();
   }
 
   // A remote session on a real line: the pty's slave as COM1.
@@ -138,13 +114,8 @@ class DoorIoTest : public ::testing::Test {
   }
   CallerLine& Line() { return line_; }
 
-  // Text of a row without its trailing blanks.
-  static std::string Row(int row) {
-    std::string text = ConsoleRowText(row);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-  }
-  static std::uint8_t Attr(int column, int row) { return LocalScreen().cells[row - 1][column - 1].attr; }
+  static std::string Row(int row) { return support::Row(row); }
+  static std::uint8_t Attr(int column, int row) { return support::AttrAt(column, row); }
   static int Fore() { return LocalScreen().attr & 0x0F; }
   static int Back() { return (LocalScreen().attr >> 4) & 0x07; }
   static bool Blink() { return (LocalScreen().attr & 0x80) != 0; }

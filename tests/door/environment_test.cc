@@ -14,25 +14,19 @@
 #include "platform/console.h"
 #include "platform/program_stop.h"
 #include "serial/transport.h"
+#include "support/console_text.h"
+#include "support/door_state.h"
 
 namespace {
 
-std::string Trimmed(std::string row) {
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
-
-int ForegroundAt(int column, int row) { return LocalScreen().cells[row - 1][column - 1].attr & 0x0F; }
+using support::ForegroundAt;
+using support::Row;
 
 class EnvironmentTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetDoorState({10, 0, 0, 0});
     Door = DoorSession{};
-    ResetConsoleForTests();
-    ResetSerialForTests();
-    ResetProgramStopForTests();
-    SetStopThrowsForTests(true);
-    UseTestClock(TimeOfDay{10, 0, 0, 0});
   }
   void TearDown() override {
     if (master_ >= 0) {
@@ -40,9 +34,7 @@ class EnvironmentTest : public ::testing::Test {
       ::close(master_);
       ::close(slave_);
     }
-    ResetSerialForTests();
-    SetStopThrowsForTests(false);
-    UseRealClock();
+    support::RestoreDoorState();
   }
 
   // A remote session on COM1, which is a pseudo-terminal this test holds the
@@ -106,16 +98,16 @@ TEST_F(EnvironmentTest, ReportNamesTheMultitaskerAndTheDriver) {
     ResetConsoleForTests();
     Door.Multitasker = c.multitasker;
     ReportEnvironment("ignored without a driver");
-    EXPECT_EQ(Trimmed(ConsoleRowText(1)), c.line);
+    EXPECT_EQ(Row(1), c.line);
     EXPECT_EQ(ForegroundAt(1, 1), 2);
-    EXPECT_EQ(Trimmed(ConsoleRowText(2)), "");
+    EXPECT_EQ(Row(2), "");
   }
 
   ResetConsoleForTests();
   Door.Multitasker = 0;
   Door.UseFossil = 1;
   ReportEnvironment("stdio line");
-  EXPECT_EQ(Trimmed(ConsoleRowText(2)), "stdio line");
+  EXPECT_EQ(Row(2), "stdio line");
   EXPECT_EQ(ForegroundAt(1, 2), 10);
   EXPECT_EQ(Door.LocalFore, 7);  // back to 7 on 0 at the end
 }
@@ -125,7 +117,7 @@ TEST_F(EnvironmentTest, LocalSessionIsNeverAskedForRip) {
   std::int64_t start = MonotonicMs();
   EXPECT_FALSE(DetectRip());
   EXPECT_EQ(MonotonicMs(), start);
-  EXPECT_EQ(Trimmed(ConsoleRowText(1)), "");
+  EXPECT_EQ(Row(1), "");
 }
 
 // The answer waiting on the line when the query goes out.
@@ -162,8 +154,8 @@ TEST_F(EnvironmentTest, RipAnswers) {
     EXPECT_EQ(sent.substr(0, 12), "\x1b[0;30m\r\n\x1b[!");
     EXPECT_NE(sent.find("\r\n", 12), std::string::npos);  // the closing line end
 
-    EXPECT_EQ(Trimmed(ConsoleRowText(2)), "Checking for RIP");
-    EXPECT_EQ(Trimmed(ConsoleRowText(3)), c.rip ? "Rip Detected" : "");
+    EXPECT_EQ(Row(2), "Checking for RIP");
+    EXPECT_EQ(Row(3), c.rip ? "Rip Detected" : "");
 
     std::string left;
     std::uint8_t byte = 0;

@@ -10,6 +10,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_stop.h"
+#include "support/console_text.h"
+#include "support/door_state.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -20,20 +23,10 @@ namespace fs = std::filesystem;
 class ErrorLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    char name[] = "/tmp/zz_errorlog_XXXXXX";
-    dir_ = ::mkdtemp(name);
-    fs::current_path(dir_);
-    ResetConsoleForTests();
-    ResetProgramStopForTests();
+    support::ResetDoorState({12, 0, 0, 0});
     UseTestClock({12, 0, 0}, {2026, 3, 7});
   }
-  void TearDown() override {
-    UseRealClock();
-    ResetProgramStopForTests();
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { support::RestoreDoorState(); }
   static std::string Log(const char* name = "ERROR.LOG") {
     std::ifstream in(name, std::ios::binary);
     std::stringstream ss;
@@ -43,11 +36,10 @@ class ErrorLogTest : public ::testing::Test {
   static void Fault(std::int16_t code, std::uint16_t segment, std::uint16_t offset) {
     Termination() = TerminationState{code, true, segment, offset};
   }
-  static std::string Row(int row) {
-    std::string r = ConsoleRowText(row);
-    return r.substr(0, r.find_last_not_of(' ') + 1);
-  }
-  fs::path old_, dir_;
+  static std::string Row(int row) { return support::Row(row); }
+
+  support::ScratchDir dir_{"zz_errorlog"};
+  support::WorkingDir cwd_{dir_.path()};
 };
 
 const char kExitRecord[] =

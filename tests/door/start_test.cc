@@ -19,6 +19,9 @@
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
 #include "serial/transport.h"
+#include "support/console_text.h"
+#include "support/door_state.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -27,32 +30,14 @@ namespace fs = std::filesystem;
 std::vector<std::string> gRan;
 void EarlierHandler() { gRan.push_back("earlier"); }
 
-std::string Trimmed(std::string row) {
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
-
-bool ScreenShows(const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (ConsoleRowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
+using support::Row;
+using support::ScreenShows;
 
 class DoorStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zz_start_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    saved_cwd_ = fs::current_path();
-    fs::current_path(dir_);
+    support::ResetDoorState({21, 15, 30, 0});
     Door = DoorSession{};
-    ResetConsoleForTests();
-    ResetKeyboardForTests();
-    ResetSerialForTests();
-    ResetProgramStopForTests();
-    SetStopThrowsForTests(true);
-    UseTestClock(TimeOfDay{21, 15, 30, 0});
     gRan.clear();
     InstallExitHandler(EarlierHandler);
     char prog[] = "ZEZERAD";
@@ -65,13 +50,7 @@ class DoorStartTest : public ::testing::Test {
       ::close(master_);
       ::close(slave_);
     }
-    ResetSerialForTests();
-    SetStopThrowsForTests(false);
-    ResetProgramStopForTests();
-    ResetKeyboardForTests();
-    UseRealClock();
-    fs::current_path(saved_cwd_);
-    fs::remove_all(dir_);
+    support::RestoreDoorState();
   }
 
   std::string Control(const std::string& contents) const {
@@ -123,8 +102,9 @@ class DoorStartTest : public ::testing::Test {
     return -1;
   }
 
-  std::string dir_;
-  fs::path saved_cwd_;
+  support::ScratchDir scratch_{"zz_start"};
+  std::string dir_ = scratch_.path();
+  support::WorkingDir cwd_{dir_};
   int master_ = -1, slave_ = -1;
 };
 
@@ -152,7 +132,7 @@ TEST_F(DoorStartTest, LocalSessionWithTheLocalLogon) {
   EXPECT_TRUE(ScreenShows("Local Logon"));
   EXPECT_TRUE(ScreenShows("No Multiplexer Detected"));
   // The drop path printed while the control file was read is cleared away.
-  EXPECT_EQ(Trimmed(ConsoleRowText(1)), "");
+  EXPECT_EQ(Row(1), "");
 
   EXPECT_EQ(InstalledExitHandler(), &DoorExitHandler);
   EXPECT_EQ(Door.PreviousExitHandler, &EarlierHandler);

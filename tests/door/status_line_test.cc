@@ -2,16 +2,9 @@
 // on the in-memory console with the test clock, in a local session.
 #include "door/status_line.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "door/input.h"
-#include "door/session.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
+#include "door_io_fixture.h"
 
 namespace {
 
@@ -19,49 +12,22 @@ const std::string kBar(1, static_cast<char>(0xB3));
 const std::string kHelp = " F1=Help Toggle " + kBar + " F2=Chat " + kBar + " F7=+5Min " + kBar + " F8=-5Min " + kBar +
                           " F10=Eject " + kBar;
 
-std::string Row(int row) {
-  std::string text = ConsoleRowText(row);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-// The F-keys as the platform keyboard gives them: 0, then scan code 58 + n.
-std::string FKey(int n) { return std::string(1, '\0') + static_cast<char>(58 + n); }
-
 // A local session as the door start and the shop leave it, started at noon.
-class StatusLineTest : public ::testing::Test {
+class StatusLineTest : public DoorIoTest {
  protected:
   void SetUp() override {
-    ResetConsoleForTests();
-    ResetKeyboardForTests();
-    ResetProgramStopForTests();
-    SetStopThrowsForTests(true);
-    UseTestClock({12, 0, 0, 0});
-    Door = DoorSession{};
-    Door.LocalMode = 1;
-    Door.LocalColour = 1;
-    Door.LocalFore = 7;
-    Door.RemoteFore = 7;
+    DoorIoTest::SetUp();
     Door.StatusLine = 1;
     Door.StatusRedraw = 1;
     Door.StatusFore = 14;
-    Door.StatusBack = 1;
     Door.ExpireBelow = 1;
     Door.EnforceTimeLimit = 1;
     Door.MinutesAllowed = 10;
-    Door.StartHour = 12;
-    Door.LineCounter = 1;
     Door.FirstName = "ODA";
     Door.LastName = "WRENFIELD";
     Door.DoorTitle = "The Zez Erad";
     Door.NodeNumber = 2;
-    ConsoleWindow(1, 1, 80, 24);
     InstallStatusLineHooks();
-  }
-  void TearDown() override {
-    SetStopThrowsForTests(false);
-    ResetKeyboardForTests();
-    UseRealClock();
   }
 
   void At(int minute, int second) { UseTestClock({12, minute, second, 0}); }
@@ -158,12 +124,12 @@ TEST_F(StatusLineTest, TheTimeLimitEndsTheSession) {
 
 TEST_F(StatusLineTest, FunctionKeysThroughTheKeyWait) {
   // F7 and F8 change the allowance by five minutes; the key wait goes on.
-  PushTestKeys(FKey(7) + FKey(7) + FKey(8) + "x");
+  PushTestKeys(FunctionKey(7) + FunctionKey(7) + FunctionKey(8) + "x");
   EXPECT_EQ(DoorReadKey(), 'x');
   EXPECT_EQ(Door.SysopTimeAdjust, 5);
 
   // Keys that are not F1-F10 and the idle F-keys are swallowed too.
-  PushTestKeys(FKey(3) + FKey(9) + std::string(1, '\0') + "H" + "y");
+  PushTestKeys(FunctionKey(3) + FunctionKey(9) + std::string(1, '\0') + "H" + "y");
   EXPECT_EQ(DoorReadKey(), 'y');
   EXPECT_EQ(Door.SysopTimeAdjust, 5);
   EXPECT_EQ(Row(25).substr(0, 13), "ODA WRENFIELD");
@@ -184,7 +150,7 @@ TEST_F(StatusLineTest, F1TogglesTheHelpAndPutsCallerAndTitleBack) {
   UpdateStatusLine();
   const std::string status = Row(25);
 
-  PushTestKeys(FKey(1) + "a");
+  PushTestKeys(FunctionKey(1) + "a");
   EXPECT_EQ(DoorReadKey(), 'a');
   EXPECT_EQ(kHelp.size(), 61u);
   EXPECT_EQ(Row(25).substr(0, 61), kHelp);
@@ -193,7 +159,7 @@ TEST_F(StatusLineTest, F1TogglesTheHelpAndPutsCallerAndTitleBack) {
   EXPECT_EQ(Row(25).substr(0, 61), kHelp);
   EXPECT_EQ(Clock(), "10:00");
 
-  PushTestKeys(FKey(1) + "b");
+  PushTestKeys(FunctionKey(1) + "b");
   EXPECT_EQ(DoorReadKey(), 'b');  // the wait's next update redraws
   UpdateStatusLine();
   EXPECT_EQ(Door.HelpLineShown, 0);
@@ -208,14 +174,14 @@ TEST_F(StatusLineTest, WithTheStatusLineOffNothingWatchesTheTime) {
   EXPECT_EQ(Door.TimeExpired, 0);
   EXPECT_EQ(Row(25), "");
 
-  PushTestKeys(FKey(1) + "z");
+  PushTestKeys(FunctionKey(1) + "z");
   EXPECT_EQ(DoorReadKey(), 'z');
   EXPECT_EQ(Row(25).substr(0, 61), kHelp);
 }
 
 TEST_F(StatusLineTest, F10EjectsTheCaller) {
   ConsoleWriteLine("Welcome to the shop.");
-  PushTestKeys(FKey(10));
+  PushTestKeys(FunctionKey(10));
   EXPECT_TRUE(Stops(DoorReadKey));
   EXPECT_EQ(Row(1), "Welcome to the shop.");
   EXPECT_EQ(Row(4), "The SYSOP has terminated the game and is returning you to the BBS!");

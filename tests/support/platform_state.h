@@ -1,0 +1,35 @@
+// The process-wide state of the platform layer put back as a test starts
+// and left as the next program expects it when a test ends: a fresh
+// in-memory console and scripted keyboard, the program stop in its test mode
+// (a stop throws ProgramStopped), no pending signal, and the test clock.
+// For the tests that link the platform library alone; door_state.h builds
+// the door's state on it.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/program_stop.h"
+#include "platform/signals.h"
+
+namespace support {
+
+inline void ResetPlatformState(TimeOfDay now) {
+  ResetConsoleForTests();
+  ResetKeyboardForTests();
+  ResetProgramStopForTests();
+  SetStopThrowsForTests(true);
+  ResetSignalsForTests();
+  UseTestClock(now);
+}
+
+// After the test: stops end the program again, no keys or exit handler are
+// left over, and the real clock runs.
+inline void RestorePlatformState() {
+  SetStopThrowsForTests(false);
+  ResetProgramStopForTests();
+  ResetKeyboardForTests();
+  UseRealClock();
+}
+
+}  // namespace support

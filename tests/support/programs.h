@@ -1,0 +1,46 @@
+// The programs the end-to-end tests run: the built ZEZERAD (from
+// ZEZERAD_BINARY) and the sample KESH generator built beside it in tools/,
+// with the source tree (ZEZERAD_SOURCE, else the tree the tests were built
+// from). A test that needs them fails, and does not skip, when they are not
+// built: ASSERT_TRUE(BuiltPrograms().Ready()) << BuiltPrograms().missing.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace support {
+
+struct Programs {
+  std::string binary, generator, source;
+  // What is missing, empty when both programs are there.
+  std::string missing;
+  bool Ready() const { return missing.empty(); }
+};
+
+inline const Programs& BuiltPrograms() {
+  static const Programs found = [] {
+    namespace fs = std::filesystem;
+    Programs p;
+    const char* source = std::getenv("ZEZERAD_SOURCE");
+#ifdef ZEZERAD_SOURCE_DIR
+    p.source = source != nullptr ? source : ZEZERAD_SOURCE_DIR;
+#else
+    p.source = source != nullptr ? source : "";
+#endif
+    const char* binary = std::getenv("ZEZERAD_BINARY");
+    std::error_code ec;
+    if (binary == nullptr || !fs::exists(binary, ec)) {
+      p.missing = binary == nullptr ? "ZEZERAD_BINARY is not set" : std::string("ZEZERAD is not built: ") + binary;
+      return p;
+    }
+    p.binary = fs::canonical(binary).string();
+    p.generator = (fs::path(p.binary).parent_path() / "tools" / "make_sample_kesh").string();
+    if (!fs::exists(p.generator, ec)) p.missing = "tools/make_sample_kesh is not built (target make_sample_kesh)";
+    return p;
+  }();
+  return found;
+}
+
+}  // namespace support
