@@ -3,13 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,35 +18,22 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
+#include "support/console_text.h"
+#include "support/door_state.h"
+#include "support/scratch_dir.h"
 
 class DoorConfigTest : public ::testing::Test {
  public:
   void SetUp() override {
+    support::ResetDoorState({10, 0, 0, 0});
     Door = DoorSession{};
-    ResetConsoleForTests();
-    ResetKeyboardForTests();
-    ResetProgramStopForTests();
-    SetStopThrowsForTests(true);
-    UseTestClock({10, 0, 0, 0});
     SetArguments({});
-    std::string pattern = (std::filesystem::temp_directory_path() / "zz-doorconfig-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    previous_ = std::filesystem::current_path();
   }
-
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-    SetStopThrowsForTests(false);
-    ResetProgramStopForTests();
-    UseRealClock();
-    ResetKeyboardForTests();
-  }
+  void TearDown() override { support::RestoreDoorState(); }
 
   // The temporary directory, ending in "/".
-  std::string Dir() const { return dir_ + "/"; }
-  void EnterDir() { std::filesystem::current_path(dir_); }
+  std::string Dir() const { return dir_.slash(); }
+  void EnterDir() { cwd_.emplace(dir_.path()); }
 
   void WriteFile(const std::string& name, const std::string& bytes) {
     std::ofstream out(Dir() + name, std::ios::binary);
@@ -68,16 +55,7 @@ class DoorConfigTest : public ::testing::Test {
   }
 
   // The local screen's rows up to the last one with text, trailing blanks cut.
-  static std::vector<std::string> ScreenLines() {
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 25; ++r) {
-      std::string row = ConsoleRowText(r);
-      row.erase(row.find_last_not_of(' ') + 1);
-      rows.push_back(row);
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
+  static std::vector<std::string> ScreenLines() { return support::ScreenLines(); }
 
   // Runs f, which must stop the program; gives the exit code.
   template <typename F>
@@ -108,7 +86,7 @@ class DoorConfigTest : public ::testing::Test {
   }
 
  private:
-  std::string dir_;
-  std::filesystem::path previous_;
+  support::ScratchDir dir_{"zz-doorconfig"};
+  std::optional<support::WorkingDir> cwd_;
   std::vector<std::string> arguments_;
 };
