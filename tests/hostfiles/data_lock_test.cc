@@ -15,6 +15,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_stop.h"
+#include "support/platform_state.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -48,29 +50,22 @@ std::string Slurp(const std::string& path) {
 class DataLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zz_lock_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
     std::ofstream(Data(), std::ios::binary) << "records";
     gLock = dir_ + "player.daX";
     gWaits = 0;
     gRemoveAtWait = gRetakeAtWait = 0;
     gCreations = 0;
     SetLockWaitObserverForTests(CountWaits);
-    UseTestClock({10, 0, 0, 0});
-    SetStopThrowsForTests(true);
-    ResetProgramStopForTests();
-    ResetConsoleForTests();
+    support::ResetPlatformState({10, 0, 0, 0});
   }
   void TearDown() override {
     SetLockWaitObserverForTests(nullptr);
     SetLockCreateObserverForTests(nullptr);
-    UseRealClock();
-    SetStopThrowsForTests(false);
-    fs::remove_all(dir_);
+    support::RestorePlatformState();
   }
   std::string Data() const { return dir_ + "player.dat"; }
-  std::string dir_;
+  support::ScratchDir scratch_{"zz_lock"};
+  std::string dir_ = scratch_.slash();
 };
 
 TEST_F(DataLockTest, LockName) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/program_stop.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -26,16 +27,10 @@ const std::string kTitle = "`%The `4Gloamhaven `%Zez Erad";
 class ModuleListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zz_module_list_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
     SetStopThrowsForTests(true);
     ResetProgramStopForTests();
   }
-  void TearDown() override {
-    SetStopThrowsForTests(false);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { SetStopThrowsForTests(false); }
 
   std::string ListPath() const { return dir_ + "3rdparty.dat"; }
   std::string Command() const { return kModuleDir + "/ZEZERAD * " + dir_; }
@@ -60,7 +55,8 @@ class ModuleListTest : public ::testing::Test {
     EXPECT_EQ(files, 1);
   }
 
-  std::string dir_;
+  support::ScratchDir scratch_{"zz_module_list"};
+  std::string dir_ = scratch_.slash();
 };
 
 TEST_F(ModuleListTest, InstallAppendsTheEntryBehindTheLastLine) {

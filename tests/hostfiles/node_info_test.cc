@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/program_stop.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -17,23 +18,18 @@ namespace fs = std::filesystem;
 class NodeInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zz_nodeinfo_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
     SetStopThrowsForTests(true);
     ResetProgramStopForTests();
   }
-  void TearDown() override {
-    SetStopThrowsForTests(false);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { SetStopThrowsForTests(false); }
   NodeInfo Read(const std::string& contents, const std::string& name = "info.3") {
     std::ofstream(dir_ + name, std::ios::binary) << contents;
     NodeInfo info;
     ReadNodeInfo(dir_ + "info.3", info);
     return info;
   }
-  std::string dir_;
+  support::ScratchDir scratch_{"zz_nodeinfo"};
+  std::string dir_ = scratch_.slash();
 };
 
 TEST_F(NodeInfoTest, ShortFileLeavesTheOtherLinesEmpty) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/program_stop.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -26,16 +27,10 @@ PlayerRecord Patterned(std::uint8_t seed) {
 class PlayerRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zz_player_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
     SetStopThrowsForTests(true);
     ResetProgramStopForTests();
   }
-  void TearDown() override {
-    SetStopThrowsForTests(false);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { SetStopThrowsForTests(false); }
   std::string Path() const { return dir_ + "player.dat"; }
   void WriteRecords(std::initializer_list<PlayerRecord> records, const std::string& name = "player.dat") const {
     std::ofstream out(dir_ + name, std::ios::binary);
@@ -62,7 +57,8 @@ class PlayerRecordTest : public ::testing::Test {
     ADD_FAILURE() << "no stop";
     return 0;
   }
-  std::string dir_;
+  support::ScratchDir scratch_{"zz_player"};
+  std::string dir_ = scratch_.slash();
 };
 
 TEST(PlayerRecordFields, LittleEndianAtPackedOffsets) {
