@@ -6,6 +6,7 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v tmux >/dev/null || need+=(tmux)
 [ -f /usr/include/ncurses.h ] || need+=(libncurses-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -d /usr/include/gtest ] || need+=(libgtest-dev)
 [ -d /usr/include/benchmark ] || need+=(libbenchmark-dev)
 if [ "${ZEZERAD_FUZZ:-0}" = 1 ]; then
