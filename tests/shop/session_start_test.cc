@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "serial/transport.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
+#include "support/console_text.h"
+#include "support/door_state.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -35,11 +39,7 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-bool ScreenShows(const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (ConsoleRowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
+using support::ScreenShows;
 
 // Two players: record 0 unarmed with 5000 gold, record 1 carrying weapon 4.
 std::string TwoPlayers() {
@@ -59,21 +59,14 @@ std::string TwoPlayers() {
 class SessionStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zz_session_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    scratch_.emplace("zz_session");
+    dir_ = scratch_->path();
     kesh_ = dir_ + "/kesh/";
     fs::create_directory(kesh_);
-    saved_cwd_ = fs::current_path();
-    fs::current_path(dir_);  // ERROR.LOG and error.log go here
+    cwd_.emplace(dir_);  // ERROR.LOG and error.log go here
+    support::ResetDoorState({12, 0, 0, 0});
     Door = DoorSession{};
     Module = ModuleState{};
-    ResetConsoleForTests();
-    ResetKeyboardForTests();
-    ResetSerialForTests();
-    ResetProgramStopForTests();
-    SetStopThrowsForTests(true);
-    UseTestClock(TimeOfDay{12, 0, 0, 0});
     gRan.clear();
     InstallExitHandler(EarlierHandler);
     char prog[] = "ZEZERAD";
@@ -85,12 +78,9 @@ class SessionStartTest : public ::testing::Test {
     SetDoorArguments(3, argv);
   }
   void TearDown() override {
-    SetStopThrowsForTests(false);
-    ResetProgramStopForTests();
-    ResetKeyboardForTests();
-    UseRealClock();
-    fs::current_path(saved_cwd_);
-    fs::remove_all(dir_);
+    support::RestoreDoorState();
+    cwd_.reset();
+    scratch_.reset();
   }
 
   void WriteFile(const std::string& name, const std::string& contents) const {
@@ -113,8 +103,9 @@ class SessionStartTest : public ::testing::Test {
     return -1;
   }
 
+  std::optional<support::ScratchDir> scratch_;
   std::string dir_, kesh_;
-  fs::path saved_cwd_;
+  std::optional<support::WorkingDir> cwd_;
 };
 
 // Logon as the sysop, enter, buy the Angry Hampster, kick Rahkar.

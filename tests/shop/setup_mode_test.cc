@@ -16,6 +16,9 @@
 #include "platform/program_stop.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
+#include "support/console_text.h"
+#include "support/door_state.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -24,38 +27,18 @@ namespace fs = std::filesystem;
 const std::string kTitle = "`%The `4Gloamhaven `%Zez Erad";
 const std::string kPrompt = "  Please enter your KESH path (/opt/kesh/): ";
 
-std::string Trimmed(std::string row) {
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
-
-std::vector<std::string> ScreenRows() {
-  std::vector<std::string> rows;
-  for (int r = 1; r <= 25; ++r) rows.push_back(Trimmed(ConsoleRowText(r)));
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  return rows;
-}
-
-int ForegroundAt(int column, int row) { return LocalScreen().cells[row - 1][column - 1].attr & 0x0F; }
+using support::ForegroundAt;
+using support::Row;
+using support::ScreenLines;
 
 class SetupModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zz_setup_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ResetConsoleForTests();
-    ResetKeyboardForTests();
-    ResetProgramStopForTests();
-    SetStopThrowsForTests(true);
+    support::ResetDoorState({12, 0, 0, 0});
     Module.ModuleDir = "/srv/doors/petshop";
     Module.SetupDir.Clear();
   }
-  void TearDown() override {
-    SetStopThrowsForTests(false);
-    ResetKeyboardForTests();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { support::RestoreDoorState(); }
 
   void WriteList(const std::string& contents) const {
     std::ofstream(dir_ + "/3rdparty.dat", std::ios::binary) << contents;
@@ -79,7 +62,8 @@ class SetupModeTest : public ::testing::Test {
     return -1;
   }
 
-  std::string dir_;
+  support::ScratchDir scratch_{"zz_setup"};
+  std::string dir_ = scratch_.path();
 };
 
 TEST_F(SetupModeTest, AWrongPathIsAskedAgainThenTheEntryIsInstalled) {
@@ -105,7 +89,7 @@ TEST_F(SetupModeTest, AWrongPathIsAskedAgainThenTheEntryIsInstalled) {
       "",
       "<MORE>",
   };
-  EXPECT_EQ(ScreenRows(), expected);
+  EXPECT_EQ(ScreenLines(), expected);
   EXPECT_EQ(ForegroundAt(11, 6), 4);    // INVALID in red
   EXPECT_EQ(ForegroundAt(11, 10), 10);  // VERIFIED! in light green
   EXPECT_EQ(Module.SetupDir.str(), dir_ + "/");
@@ -117,7 +101,7 @@ TEST_F(SetupModeTest, EnterTakesTheDefaultDirectory) {
   // Enter, then no more keys: the prompt comes again and the keyboard runs dry.
   EXPECT_NE(RunSetup("\r"), 0);
   EXPECT_EQ(Module.SetupDir.str(), "/opt/kesh/");
-  EXPECT_EQ(Trimmed(ConsoleRowText(6)), "Path is...INVALID");
+  EXPECT_EQ(Row(6), "Path is...INVALID");
 }
 
 TEST_F(SetupModeTest, MenuKeysWhenTheEntryIsThere) {
@@ -153,7 +137,7 @@ TEST_F(SetupModeTest, MenuKeysWhenTheEntryIsThere) {
       EXPECT_EQ(code, 0);
     }
     EXPECT_EQ(ReadList(), c.listAfter);
-    EXPECT_EQ(ScreenRows(), c.screen);
+    EXPECT_EQ(ScreenLines(), c.screen);
   }
 }
 
