@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "support/console_text.h"
 
 namespace {
 
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetConsoleForTests(); }
-  static std::string Row(int row) {
-    std::string r = ConsoleRowText(row);
-    return r.substr(0, r.find_last_not_of(' ') + 1);
-  }
+  static std::string Row(int row) { return support::Row(row); }
   static const ScreenCell& Cell(int x, int y) { return LocalScreen().cells[y - 1][x - 1]; }
 };
 

@@ -5,22 +5,14 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
+#include "support/platform_state.h"
 
 namespace {
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetConsoleForTests();
-    ResetKeyboardForTests();
-    ResetProgramStopForTests();
-    SetStopThrowsForTests(true);
-  }
-  void TearDown() override {
-    SetStopThrowsForTests(false);
-    ResetProgramStopForTests();
-    ResetKeyboardForTests();
-  }
+  void SetUp() override { support::ResetPlatformState({12, 0, 0, 0}); }
+  void TearDown() override { support::RestorePlatformState(); }
 };
 
 TEST(KeyboardScanCodes, TerminalKeysToPcScanCodes) {

@@ -12,20 +12,11 @@
 
 #include "platform/file_lookup.h"
 #include "platform/text_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char name[] = "/tmp/zz_platform_XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
 
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -82,7 +73,7 @@ TEST(LineReader, LongLineCutAndRestSkipped) {
 }
 
 TEST(TextFiles, OpenAppendAndErrors) {
-  TempDir dir;
+  support::ScratchDir dir;
   TextLines t;
   EXPECT_EQ(OpenTextLines(dir / "missing.txt", LineEnds::AnyBreak, t), 2);
   EXPECT_EQ(OpenTextLines(dir / "no/such/dir.txt", LineEnds::AnyBreak, t), 3);
@@ -91,11 +82,11 @@ TEST(TextFiles, OpenAppendAndErrors) {
   EXPECT_EQ(ReadWhole(dir / "log.txt"), "first\r\nsecond\r\n\r\n");
   ASSERT_EQ(OpenTextLines(dir / "log.txt", LineEnds::CarriageReturn, t), 0);
   EXPECT_EQ(ReadTextLine(t), "first");
-  EXPECT_EQ(AppendTextLines(dir.path.string(), {"x"}), 5);  // a directory
+  EXPECT_EQ(AppendTextLines(dir.path(), {"x"}), 5);  // a directory
 }
 
 TEST(RecordFiles, ReadWriteAndPastEnd) {
-  TempDir dir;
+  support::ScratchDir dir;
   std::string path = dir / "records.dat";
   WriteWhole(path, std::string(10, '\0'));
   const char rec[5] = {'a', 'b', 'c', 'd', 'e'};
@@ -111,7 +102,7 @@ TEST(RecordFiles, ReadWriteAndPastEnd) {
 }
 
 TEST(ReplaceFileContents, ReplacesWholeAndKeepsMode) {
-  TempDir dir;
+  support::ScratchDir dir;
   std::string path = dir / "player.dat";
   WriteWhole(path, "old contents");
   fs::permissions(path, fs::perms(0640));
@@ -124,7 +115,7 @@ TEST(ReplaceFileContents, ReplacesWholeAndKeepsMode) {
 // A write that cannot finish (the file-size limit stands in for a full
 // disk) reports the write error and leaves the old file as it was.
 TEST(ReplaceFileContents, FailedWriteLeavesOldFile) {
-  TempDir dir;
+  support::ScratchDir dir;
   std::string path = dir / "player.dat";
   WriteWhole(path, "old contents");
   pid_t child = ::fork();
@@ -156,8 +147,8 @@ TEST(IoErrorCode, MapsErrno) {
 }
 
 TEST(FileLookup, ExactThenIgnoringCase) {
-  TempDir dir;
-  std::string base = dir.path.string() + "/";
+  support::ScratchDir dir;
+  std::string base = dir.path() + "/";
   WriteWhole(dir / "door.sys", "x");
   WriteWhole(dir / "PLAYER.DAT", "x");
   EXPECT_EQ(LookupFile(base, "DOOR.SYS"), base + "door.sys");
