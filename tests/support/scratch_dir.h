@@ -31,6 +31,8 @@ class ScratchDir {
   // The directory, without and with a closing "/".
   const std::string& path() const { return path_; }
   std::string slash() const { return path_ + "/"; }
+  // The path of an entry in the directory.
+  std::string operator/(const std::string& name) const { return slash() + name; }
 
   // Removes everything in the directory and keeps the directory. Entries a
   // test made unreadable or unwritable are given back to the owner first.
