@@ -1,4 +1,4 @@
-// A pseudo-terminal pair for the line tests, and reading the far end with a
+// A pseudo-terminal pair for the line tests, and reading either end with a
 // bound so that a fault fails the test instead of hanging it.
 #pragma once
 
@@ -8,7 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+
+#include "serial/transport.h"
 
 struct PtyPair {
   int master = -1;
@@ -43,6 +47,18 @@ inline std::string ReadBytes(int fd, std::size_t count) {
     ssize_t n = ::read(fd, buf, std::min(sizeof buf, count - got.size()));
     if (n <= 0) break;
     got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// What the door's end of the line reads, within a bounded number of tries.
+inline std::string SerialReceive(std::size_t count) {
+  std::string got;
+  for (int tries = 0; tries < 5000 && got.size() < count; ++tries) {
+    if (SerialByteReady())
+      got.push_back(static_cast<char>(SerialReadByte()));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return got;
 }

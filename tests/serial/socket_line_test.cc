@@ -34,16 +34,7 @@ class SocketLine : public ::testing::Test {
   void Send(const std::string& s) const {
     ASSERT_EQ(::write(sv[1], s.data(), s.size()), static_cast<ssize_t>(s.size()));
   }
-  std::string Receive(std::size_t count) {
-    std::string got;
-    for (int tries = 0; tries < 5000 && got.size() < count; ++tries) {
-      if (SerialByteReady())
-        got.push_back(static_cast<char>(SerialReadByte()));
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return got;
-  }
+  static std::string Receive(std::size_t count) { return SerialReceive(count); }
   // What reached the client so far.
   std::string Client() const {
     std::string got;

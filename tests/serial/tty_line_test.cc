@@ -22,16 +22,7 @@ class TtyLine : public ::testing::Test {
   void TearDown() override { ResetSerialForTests(); }
 
   // What the door reads within a bounded number of tries.
-  std::string Receive(std::size_t count) {
-    std::string got;
-    for (int tries = 0; tries < 5000 && got.size() < count; ++tries) {
-      if (SerialByteReady())
-        got.push_back(static_cast<char>(SerialReadByte()));
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return got;
-  }
+  static std::string Receive(std::size_t count) { return SerialReceive(count); }
 
   PtyPair pty;
 };
