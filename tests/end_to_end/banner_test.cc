@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/programs.h"
+
 namespace {
 
 std::string Run(const std::string& command) {
@@ -41,8 +43,7 @@ class TmuxRun {
   explicit TmuxRun(const std::string& arguments, const std::string& environment = "unset ZEZERAD_NO_TERMINAL; ") {
     static int runs = 0;
     socket_ = "zzbanner" + std::to_string(::getpid()) + "_" + std::to_string(++runs);
-    const char* binary = std::getenv("ZEZERAD_BINARY");
-    binary_ = binary ? binary : "";
+    binary_ = support::BuiltPrograms().binary;
     // The terminal's settings before and after the run are compared, so that
     // a terminal left raw or without echo shows.
     const std::string inner = environment + "before=$(stty -g); \"" + binary_ + "\"" + arguments +
@@ -82,9 +83,9 @@ class TmuxRun {
 };
 
 TEST(Banner, ThreeLinesStayAfterTheEndAndExitCodeIsZero) {
-  const char* binary = std::getenv("ZEZERAD_BINARY");
-  ASSERT_NE(binary, nullptr) << "ZEZERAD_BINARY is not set";
-  ASSERT_EQ(::access(binary, X_OK), 0) << binary;
+  const support::Programs& programs = support::BuiltPrograms();
+  ASSERT_FALSE(programs.binary.empty()) << programs.missing;
+  ASSERT_EQ(::access(programs.binary.c_str(), X_OK), 0) << programs.binary;
   TmuxRun run("");
   std::vector<std::string> lines = run.WaitForExit();
   ASSERT_GE(lines.size(), 6u) << "the program did not end";
@@ -101,8 +102,7 @@ TEST(Banner, ThreeLinesStayAfterTheEndAndExitCodeIsZero) {
 // Without a local view (the sysop's choice) the banner run still waits its
 // second and ends with 0, and nothing is drawn on the terminal.
 TEST(Banner, NoTerminalMeansNoView) {
-  const char* binary = std::getenv("ZEZERAD_BINARY");
-  ASSERT_NE(binary, nullptr) << "ZEZERAD_BINARY is not set";
+  ASSERT_FALSE(support::BuiltPrograms().binary.empty()) << support::BuiltPrograms().missing;
   TmuxRun run("", "export ZEZERAD_NO_TERMINAL=1; ");
   std::vector<std::string> lines = run.WaitForExit();
   ASSERT_GE(lines.size(), 2u) << "the program did not end";
@@ -114,8 +114,7 @@ TEST(Banner, NoTerminalMeansNoView) {
 // sysop's keyboard; Ctrl-C there is the PC's Ctrl-Break: "^C", exit code 255,
 // and the terminal as it was.
 TEST(Banner, ConfigReachesSetupAndCtrlCStopsWith255) {
-  const char* binary = std::getenv("ZEZERAD_BINARY");
-  ASSERT_NE(binary, nullptr) << "ZEZERAD_BINARY is not set";
+  ASSERT_FALSE(support::BuiltPrograms().binary.empty()) << support::BuiltPrograms().missing;
   TmuxRun run(" Config");
   ASSERT_TRUE(run.WaitFor("KESH path")) << "setup did not start";
   run.SendKeys("C-c");

@@ -84,7 +84,7 @@ std::string Raw(const std::string& out) {
 class CallerEscapes : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Programs::Get().Ready()) GTEST_FAIL() << "ZEZERAD and tools/make_sample_kesh are not built";
+    if (!support::BuiltPrograms().Ready()) GTEST_FAIL() << support::BuiltPrograms().missing;
   }
 };
 
@@ -115,7 +115,7 @@ TEST_F(CallerEscapes, NothingTheCallerSendsInAChatReachesTheSysopsTerminal) {
     CallerLine line;
     if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
     SysopTerminal sysop(dir);
-    if (!sysop.Start(Quote(Programs::Get().binary) + " 1 " + Quote(kesh))) {
+    if (!sysop.Start(Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
       f = "the sysop's terminal did not start";
       return;
     }
@@ -165,7 +165,7 @@ TEST_F(CallerEscapes, Utf8CallerSeesTheChatPromptAsUnicode) {
   ASSERT_TRUE(MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &why)) << why;
   std::ofstream(kesh + "node1.dat", std::ios::app | std::ios::binary) << "UTF8\r\n";
   SysopTerminal sysop(dir);
-  ASSERT_TRUE(sysop.Start(Quote(Programs::Get().binary) + " 1 " + Quote(kesh)));
+  ASSERT_TRUE(sysop.Start(Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh)));
   sysop.Go();
   ASSERT_TRUE(line.WaitFor("Shall you enter?")) << line.Text();
   ASSERT_TRUE(sysop.WaitFor("Shall you enter?")) << sysop.Screen();

@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "hostfiles/player_record.h"
+#include "support/programs.h"
+#include "support/scratch_dir.h"
 #include "visit_fixture.h"
 
 namespace faults {
@@ -37,44 +39,7 @@ namespace fs = std::filesystem;
 using visit::Quote;
 using visit::ReadFile;
 
-// The built program and its sample generator; empty when not built.
-struct Programs {
-  std::string binary, generator, source;
-  static const Programs& Get() {
-    static const Programs p = [] {
-      Programs r;
-      const char* binary = std::getenv("ZEZERAD_BINARY");
-      if (binary == nullptr || !fs::exists(binary)) return r;
-      r.binary = fs::canonical(binary).string();
-      std::string gen = (fs::path(r.binary).parent_path() / "tools" / "make_sample_kesh").string();
-      if (fs::exists(gen)) r.generator = gen;
-      const char* source = std::getenv("ZEZERAD_SOURCE");
-      r.source = source != nullptr ? source : ZEZERAD_SOURCE_DIR;
-      return r;
-    }();
-    return p;
-  }
-  bool Ready() const { return !binary.empty() && !generator.empty(); }
-};
-
-// A private directory that goes with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/zz_fault_XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using support::ScratchDir;
 
 // The preloaded fault library, built once per test program from its source
 // with the system's C compiler; empty (with the reason) when it cannot be.
@@ -84,7 +49,7 @@ inline const std::string& FaultShim(std::string* why = nullptr) {
   std::call_once(once, [] {
     // Beside this header: where the compiler found it, or under the source
     // tree that the environment names.
-    const Programs& p = Programs::Get();
+    const support::Programs& p = support::BuiltPrograms();
     std::string source = (fs::path(__FILE__).parent_path() / "fault_shim.c").string();
     if (!fs::exists(source) && !p.source.empty()) source = p.source + "/tests/end_to_end/fault_shim.c";
     if (!fs::exists(source)) {
@@ -426,7 +391,7 @@ inline void Sell(PlayerRecord& r, std::int32_t sellingPrice, std::int16_t bonus)
 
 // Writes a sample KESH directory with the generator; false with the reason.
 inline bool MakeSample(const std::string& kesh, const std::string& options, std::string* why) {
-  std::string cmd = Quote(Programs::Get().generator) + " " + options + " " + Quote(kesh) + " 2>&1";
+  std::string cmd = Quote(support::BuiltPrograms().generator) + " " + options + " " + Quote(kesh) + " 2>&1";
   std::string out = visit::Output(cmd + "; echo rc=$?");
   if (out.find("rc=0") == std::string::npos) {
     if (why) *why = cmd + ": " + out;

@@ -138,7 +138,7 @@ std::string CheckKesh(const std::string& dir, const std::string& expected) {
 
 // One visit ended at one wait; the findings, empty when all was right.
 std::string EndAtWait(const Wait& wait, End end) {
-  const Programs& p = Programs::Get();
+  const support::Programs& p = support::BuiltPrograms();
   ScratchDir scratch;
   const std::string dir = scratch.path(), kesh = dir + "/kesh/";
   CallerLine line;
@@ -171,7 +171,7 @@ std::string EndAtWait(const Wait& wait, End end) {
 class FaultTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Programs::Get().Ready()) GTEST_FAIL() << "ZEZERAD and tools/make_sample_kesh are not built";
+    if (!support::BuiltPrograms().Ready()) GTEST_FAIL() << support::BuiltPrograms().missing;
   }
 };
 
@@ -212,7 +212,7 @@ TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
     if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
     const std::string before = ReadFile(kesh + "player.dat");
     SysopTerminal sysop(dir);
-    if (!sysop.Start(Quote(Programs::Get().binary) + " 1 " + Quote(kesh))) {
+    if (!sysop.Start(Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
       f = "the sysop's terminal did not start";
       return;
     }
@@ -267,7 +267,7 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
     if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
     const std::string before = ReadFile(kesh + "player.dat");
     SysopTerminal sysop(dir);
-    if (!sysop.Start(FaultEnv(shim, c.mode, "player.dat") + Quote(Programs::Get().binary) + " 1 " + Quote(kesh))) {
+    if (!sysop.Start(FaultEnv(shim, c.mode, "player.dat") + Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
       f = "the sysop's terminal did not start";
       return;
     }
@@ -311,7 +311,7 @@ TEST_F(FaultTable, TwoNodesAtOnce) {
   RunInParallel(2, [&](std::size_t i) {
     Case& c = cases[i];
     std::string& f = c.found;
-    const Programs& p = Programs::Get();
+    const support::Programs& p = support::BuiltPrograms();
     ScratchDir scratch;
     const std::string dir = scratch.path(), kesh = dir + "/kesh/";
     CallerLine line1, line2;
@@ -397,7 +397,7 @@ TEST_F(FaultTable, ModuleListRewriteCutShortLeavesTheOldList) {
     const std::string dir = scratch.path(), kesh = dir + "/kesh", list = kesh + "/3rdparty.dat";
     fs::create_directory(kesh);
     std::ofstream(list, std::ios::binary) << others;
-    const std::string binary = Quote(Programs::Get().binary);
+    const std::string binary = Quote(support::BuiltPrograms().binary);
     {
       SysopTerminal sysop(dir);
       if (!sysop.Start(FaultEnv(shim, c.mode, c.file) + binary + " config")) {
@@ -431,7 +431,7 @@ TEST_F(FaultTable, ModuleListRewriteCutShortLeavesTheOldList) {
     if (!again.WaitFor("Installed!")) f += "the second install failed:\n" + again.Screen();
     again.Keys("Space");
     if (again.WaitForExit() != 0) f += "the second install did not end with 0; ";
-    const std::string entry = fs::path(Programs::Get().binary).parent_path().string() + "/ZEZERAD * " + kesh +
+    const std::string entry = fs::path(support::BuiltPrograms().binary).parent_path().string() + "/ZEZERAD * " + kesh +
                               "/\r\n`%The `4Gloamhaven `%Zez Erad\r\n";
     if (ReadFile(list) != others + "\r\n" + entry) f += "after the second install the list holds: " + ReadFile(list);
     if (fs::exists(list + ".new")) f += "the new file is left after the second install; ";

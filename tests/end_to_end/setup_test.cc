@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/programs.h"
+#include "support/scratch_dir.h"
 #include "tmux_pane.h"
 
 namespace {
@@ -26,23 +28,14 @@ std::string ReadFile(const std::string& path) {
 class SetupEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* binary = std::getenv("ZEZERAD_BINARY");
-    if (binary == nullptr || !fs::exists(binary)) GTEST_FAIL() << "ZEZERAD_BINARY is not built";
-    char* real = ::realpath(binary, nullptr);
-    ASSERT_NE(real, nullptr);
-    binary_ = real;
-    ::free(real);
-    char pattern[] = "/tmp/zz_e2e_setup_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    if (!support::BuiltPrograms().Ready()) GTEST_FAIL() << support::BuiltPrograms().missing;
+    binary_ = support::BuiltPrograms().binary;
     fs::create_directory(dir_ + "/kesh");
   }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
 
+  support::ScratchDir scratch_{"zz_e2e_setup"};
   std::string binary_;
-  std::string dir_;
+  std::string dir_ = scratch_.path();
 };
 
 TEST_F(SetupEndToEnd, InstallThenUninstall) {

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "hostfiles/player_record.h"
+#include "support/programs.h"
+#include "support/scratch_dir.h"
 #include "tmux_pane.h"
 
 namespace {
@@ -23,18 +25,10 @@ namespace fs = std::filesystem;
 class SysopKeysEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* binary = std::getenv("ZEZERAD_BINARY");
-    if (binary == nullptr || !fs::exists(binary)) GTEST_FAIL() << "ZEZERAD_BINARY is not built";
-    char* real = ::realpath(binary, nullptr);
-    ASSERT_NE(real, nullptr);
-    binary_ = real;
-    ::free(real);
-    sampleTool_ = (fs::path(binary_).parent_path() / "tools" / "make_sample_kesh").string();
-    if (!fs::exists(sampleTool_)) GTEST_FAIL() << "tools/make_sample_kesh is not built";
-
-    char pattern[] = "/tmp/zz_e2e_keys_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    const support::Programs& programs = support::BuiltPrograms();
+    if (!programs.Ready()) GTEST_FAIL() << programs.missing;
+    binary_ = programs.binary;
+    sampleTool_ = programs.generator;
     char slaveName[256] = {};
     ASSERT_EQ(::openpty(&master_, &slave_, slaveName, nullptr, nullptr), 0);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -43,7 +37,6 @@ class SysopKeysEndToEnd : public ::testing::Test {
   void TearDown() override {
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   std::string Kesh() const { return dir_ + "/kesh/"; }
@@ -91,7 +84,8 @@ class SysopKeysEndToEnd : public ::testing::Test {
     return std::atoi(last.substr(73).c_str());
   }
 
-  std::string binary_, sampleTool_, dir_, slaveName_;
+  support::ScratchDir scratch_{"zz_e2e_keys"};
+  std::string binary_, sampleTool_, dir_ = scratch_.path(), slaveName_;
   int master_ = -1, slave_ = -1;
   std::string received_;
 };

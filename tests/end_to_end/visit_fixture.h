@@ -22,6 +22,8 @@
 #include <thread>
 
 #include "hostfiles/player_record.h"
+#include "support/programs.h"
+#include "support/scratch_dir.h"
 
 namespace visit {
 
@@ -170,25 +172,16 @@ class Tmux {
 class VisitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* binary = std::getenv("ZEZERAD_BINARY");
-    if (binary == nullptr || !fs::exists(binary)) GTEST_FAIL() << "ZEZERAD_BINARY is not built";
-    char* real = ::realpath(binary, nullptr);
-    ASSERT_NE(real, nullptr);
-    binary_ = real;
-    ::free(real);
-    generator_ = (fs::path(binary_).parent_path() / "tools" / "make_sample_kesh").string();
-    ASSERT_TRUE(fs::exists(generator_)) << "build the sample generator (target make_sample_kesh) first";
-    char pattern[] = "/tmp/zz_visit_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    const support::Programs& programs = support::BuiltPrograms();
+    if (!programs.Ready()) GTEST_FAIL() << programs.missing;
+    binary_ = programs.binary;
+    generator_ = programs.generator;
+    dir_ = scratch_.path();
     kesh_ = dir_ + "/kesh/";
     drop_ = dir_ + "/bbs";
     tmux_ = std::make_unique<Tmux>(dir_);
   }
-  void TearDown() override {
-    tmux_.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
+  void TearDown() override { tmux_.reset(); }
 
   // The generator with the options; the KESH directory's player.dat as made.
   void MakeKesh(const std::string& options = "") {
@@ -245,6 +238,7 @@ class VisitTest : public ::testing::Test {
     EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
   }
 
+  support::ScratchDir scratch_{"zz_visit"};
   std::string binary_, generator_, dir_, kesh_, drop_, before_;
   std::unique_ptr<Tmux> tmux_;
 };

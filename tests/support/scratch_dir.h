@@ -18,7 +18,7 @@ class ScratchDir {
  public:
   // Made under the system's temporary directory as <prefix>-XXXXXX. A
   // directory that cannot be made throws, which fails the test that wanted it.
-  explicit ScratchDir(const std::string& prefix = "zz") {
+  explicit ScratchDir(const std::string& prefix = "zz_test") {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
       throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
