@@ -21,14 +21,7 @@ class ChatTest : public DoorIoTest {
  protected:
   void SetUp() override {
     DoorIoTest::SetUp();
-    Door.StatusLine = 1;
-    Door.StatusRedraw = 1;
-    Door.StatusFore = 14;
-    Door.ExpireBelow = 1;
-    Door.EnforceTimeLimit = 1;
-    Door.MinutesAllowed = 60;
-    Door.FirstName = "ODA";
-    InstallStatusLineHooks();
+    UseStatusLine(60);
   }
 
   // Runs a chat on the keys and stops it with the local break key before it

@@ -15,6 +15,7 @@
 #include "door/input.h"
 #include "door/local_ansi.h"
 #include "door/session.h"
+#include "door/status_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -22,6 +23,20 @@
 #include "serial/transport.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
+
+// Everything readable on the descriptor until it has been quiet for 50 ms.
+inline std::string ReadUntilQuiet(int fd) {
+  std::string got;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) break;
+    char buf[512];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
 
 // A pseudo-terminal pair: the door opens the slave by its path as COM1, the
 // test holds the master, the caller's end of the line.
@@ -58,18 +73,7 @@ class CallerLine {
     return got;
   }
   // Everything the door sent so far (nothing waits).
-  std::string ReadAvailable() {
-    std::string got;
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) break;
-      char buf[512];
-      ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
+  std::string ReadAvailable() { return ReadUntilQuiet(master_); }
   // The caller types: the bytes go in, and the call returns once the door's
   // end of the line can read them.
   void Type(std::string_view bytes) {
@@ -113,6 +117,19 @@ class DoorIoTest : public ::testing::Test {
     Door.LocalMode = 0;
   }
   CallerLine& Line() { return line_; }
+
+  // The status line on, as the shop runs the session: yellow on blue, the
+  // time limit enforced over the given minutes, its hooks installed.
+  static void UseStatusLine(std::int16_t minutesAllowed) {
+    Door.StatusLine = 1;
+    Door.StatusRedraw = 1;
+    Door.StatusFore = 14;
+    Door.ExpireBelow = 1;
+    Door.EnforceTimeLimit = 1;
+    Door.MinutesAllowed = minutesAllowed;
+    Door.FirstName = "ODA";
+    InstallStatusLineHooks();
+  }
 
   static std::string Row(int row) { return support::Row(row); }
   static std::uint8_t Attr(int column, int row) { return support::AttrAt(column, row); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "door/environment.h"
+#include "door_io_fixture.h"
 #include "door/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -52,23 +53,7 @@ class EnvironmentTest : public ::testing::Test {
     Door.ComPort = 1;
     Door.PortOpened = 1;
   }
-  std::string ReadLine() const {
-    std::string got;
-    char buf[256];
-    int flags = ::fcntl(master_, F_GETFL);
-    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
-    for (int i = 0; i < 50; ++i) {
-      ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n > 0) {
-        got.append(buf, static_cast<std::size_t>(n));
-        i = 0;
-      } else {
-        ::usleep(2000);
-      }
-    }
-    ::fcntl(master_, F_SETFL, flags);
-    return got;
-  }
+  std::string ReadLine() const { return ReadUntilQuiet(master_); }
 
   int master_ = -1, slave_ = -1;
 };

@@ -14,6 +14,7 @@
 
 #include "door/session.h"
 #include "door/start.h"
+#include "door_io_fixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -76,23 +77,7 @@ class DoorStartTest : public ::testing::Test {
     out.close();
     return Control("BBSTYPE DOORSYS\r\nBBSDROP " + dir_ + "\r\nDEVICE1 " + name + "\r\n" + extra);
   }
-  std::string Received() const {
-    std::string got;
-    char buf[512];
-    int flags = ::fcntl(master_, F_GETFL);
-    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
-    for (int i = 0; i < 30; ++i) {
-      ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n > 0) {
-        got.append(buf, static_cast<std::size_t>(n));
-        i = 0;
-      } else {
-        ::usleep(2000);
-      }
-    }
-    ::fcntl(master_, F_SETFL, flags);
-    return got;
-  }
+  std::string Received() const { return ReadUntilQuiet(master_); }
   int Stop() {
     try {
       StopProgram(0);

@@ -17,17 +17,10 @@ class StatusLineTest : public DoorIoTest {
  protected:
   void SetUp() override {
     DoorIoTest::SetUp();
-    Door.StatusLine = 1;
-    Door.StatusRedraw = 1;
-    Door.StatusFore = 14;
-    Door.ExpireBelow = 1;
-    Door.EnforceTimeLimit = 1;
-    Door.MinutesAllowed = 10;
-    Door.FirstName = "ODA";
+    UseStatusLine(10);
     Door.LastName = "WRENFIELD";
     Door.DoorTitle = "The Zez Erad";
     Door.NodeNumber = 2;
-    InstallStatusLineHooks();
   }
 
   void At(int minute, int second) { UseTestClock({12, minute, second, 0}); }
