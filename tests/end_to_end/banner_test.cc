@@ -13,16 +13,7 @@
 
 namespace {
 
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+std::string Run(const std::string& command) { return support::ShellOutput(command); }
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "support/programs.h"
+
 class TmuxPane {
  public:
   // dir: a private temporary directory for the server's configuration.
@@ -61,17 +63,7 @@ class TmuxPane {
     return std::atoi(Output("display-message -p -t zz '#{pane_dead_status}'").c_str());
   }
 
-  static std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-      if (c == '\'') {
-        out += "'\\''";
-      } else {
-        out += c;
-      }
-    }
-    return out + "'";
-  }
+  static std::string Quote(const std::string& s) { return support::ShellQuote(s); }
 
  private:
   template <typename Done>
@@ -89,15 +81,7 @@ class TmuxPane {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Output(const std::string& args) {
-    std::string cmd = "tmux -L " + socket_ + " " + args + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-      char buf[4096];
-      std::size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      ::pclose(p);
-    }
-    return out;
+    return support::ShellOutput("tmux -L " + socket_ + " " + args + " 2>/dev/null");
   }
 
   static inline int counter_ = 0;

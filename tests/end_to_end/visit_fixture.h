@@ -29,11 +29,7 @@ namespace visit {
 
 namespace fs = std::filesystem;
 
-inline std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+inline std::string Quote(const std::string& s) { return support::ShellQuote(s); }
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,16 +39,7 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // Runs a shell command; its output.
-inline std::string Output(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+inline std::string Output(const std::string& cmd) { return support::ShellOutput(cmd); }
 
 // Row n (1-based) of a captured screen.
 inline std::string Row(const std::string& screen, int n) {

@@ -3,8 +3,10 @@
 // with the source tree (ZEZERAD_SOURCE, else the tree the tests were built
 // from). A test that needs them fails, and does not skip, when they are not
 // built: ASSERT_TRUE(BuiltPrograms().Ready()) << BuiltPrograms().missing.
+// Also the shell words and output that running them takes.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,6 +43,25 @@ inline const Programs& BuiltPrograms() {
     return p;
   }();
   return found;
+}
+
+// The text as one word of a shell command, in single quotes.
+inline std::string ShellQuote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs a shell command; what it wrote on its standard output.
+inline std::string ShellOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
 }
 
 }  // namespace support
