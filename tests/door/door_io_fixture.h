@@ -139,14 +139,7 @@ class DoorIoTest : public ::testing::Test {
 
   // Runs the operation; the exit code when it stopped the program, else -1.
   template <typename F>
-  static int StopCode(F operation) {
-    try {
-      operation();
-    } catch (const ProgramStopped& stopped) {
-      return stopped.exitCode;
-    }
-    return -1;
-  }
+  static int StopCode(F operation) { return support::StopCode(operation); }
 
  private:
   CallerLine line_;

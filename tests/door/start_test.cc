@@ -78,14 +78,7 @@ class DoorStartTest : public ::testing::Test {
     return Control("BBSTYPE DOORSYS\r\nBBSDROP " + dir_ + "\r\nDEVICE1 " + name + "\r\n" + extra);
   }
   std::string Received() const { return ReadUntilQuiet(master_); }
-  int Stop() {
-    try {
-      StopProgram(0);
-    } catch (const ProgramStopped& stopped) {
-      return stopped.exitCode;
-    }
-    return -1;
-  }
+  int Stop() { return support::StopCode([] { StopProgram(0); }); }
 
   support::ScratchDir scratch_{"zz_start"};
   std::string dir_ = scratch_.path();

@@ -28,13 +28,10 @@ class StatusLineTest : public DoorIoTest {
   // Runs the operation; true when it stopped the program (with exit code 0).
   template <typename F>
   bool Stops(F operation) {
-    try {
-      operation();
-    } catch (const ProgramStopped& stopped) {
-      EXPECT_EQ(stopped.exitCode, 0);
-      return true;
-    }
-    return false;
+    int code = StopCode(operation);
+    if (code < 0) return false;
+    EXPECT_EQ(code, 0);
+    return true;
   }
 };
 

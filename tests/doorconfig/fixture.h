@@ -60,13 +60,9 @@ class DoorConfigTest : public ::testing::Test {
   // Runs f, which must stop the program; gives the exit code.
   template <typename F>
   static int StopCode(F f) {
-    try {
-      f();
-    } catch (const ProgramStopped& stopped) {
-      return stopped.exitCode;
-    }
-    ADD_FAILURE() << "the program did not stop";
-    return -1;
+    int code = support::StopCode(f);
+    if (code < 0) ADD_FAILURE() << "the program did not stop";
+    return code;
   }
 
   // Door as the control file leaves it for a drop-file reader of the kind.

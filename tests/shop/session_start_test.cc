@@ -95,12 +95,7 @@ class SessionStartTest : public ::testing::Test {
   // Runs a session on the scripted keys (the local logon first); the exit code.
   int Run(const std::string& keys) {
     PushTestKeys(keys);
-    try {
-      SessionStart("1", kesh_.c_str());
-    } catch (const ProgramStopped& stopped) {
-      return stopped.exitCode;
-    }
-    return -1;
+    return support::StopCode([this] { SessionStart("1", kesh_.c_str()); });
   }
 
   std::optional<support::ScratchDir> scratch_;
@@ -196,12 +191,7 @@ class ModuleExitHandlerTest : public SessionStartTest {
     Module.SavedHandler = FakeDoorHandler;
     InstallExitHandler(ModuleExitHandler);
     Module.HostDir = kesh_;
-    try {
-      StopProgram(0);
-    } catch (const ProgramStopped& stopped) {
-      return stopped.exitCode;
-    }
-    return -1;
+    return support::StopCode([] { StopProgram(0); });
   }
 };
 

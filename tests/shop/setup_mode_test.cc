@@ -54,12 +54,7 @@ class SetupModeTest : public ::testing::Test {
   // Runs setup on the keys; the exit code of its stop.
   int RunSetup(const std::string& keys) {
     PushTestKeys(keys);
-    try {
-      SetupMode();
-    } catch (const ProgramStopped& stopped) {
-      return stopped.exitCode;
-    }
-    return -1;
+    return support::StopCode(SetupMode);
   }
 
   support::ScratchDir scratch_{"zz_setup"};

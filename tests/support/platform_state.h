@@ -32,4 +32,16 @@ inline void RestorePlatformState() {
   UseRealClock();
 }
 
+// Runs code that may stop the program (under the test mode); the exit code
+// of the stop, or -1 when the code returned.
+template <typename F>
+int StopCode(F&& operation) {
+  try {
+    operation();
+  } catch (const ProgramStopped& stopped) {
+    return stopped.exitCode;
+  }
+  return -1;
+}
+
 }  // namespace support
