@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <exception>
 #include <system_error>
 
 #include "door/input.h"
@@ -26,36 +27,33 @@
 #include "platform/program_stop.h"
 #include "platform/terminal_view.h"
 #include "serial/transport.h"
+#include "support/door_state.h"
+#include "support/platform_state.h"
+#include "support/scratch_dir.h"
 
 // The harness's scratch directory, made on first use and removed at exit.
 // Ends in "/". Held on the heap so that it outlives the exit-time removal.
-inline const std::string& FuzzDir() {
-  static const std::string* dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zz-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
+inline support::ScratchDir& FuzzScratch() {
+  static support::ScratchDir* dir = [] {
+    support::ScratchDir* made = nullptr;
+    try {
+      made = new support::ScratchDir("zz-fuzz");
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
       std::abort();
     }
-    auto* made = new std::string(pattern + "/");
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(FuzzDir(), ec);
-    });
+    std::atexit([] { FuzzScratch().Remove(); });
     return made;
   }();
   return *dir;
 }
+inline const std::string& FuzzDir() {
+  static const std::string slash = FuzzScratch().slash();
+  return slash;
+}
 
 // Empties the scratch directory (between inputs).
-inline void FuzzClearDir() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(FuzzDir(), ec)) {
-    std::error_code ignored;
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(entry.path(), ignored);
-  }
-}
+inline void FuzzClearDir() { FuzzScratch().Clear(); }
 
 inline void FuzzWriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -103,11 +101,7 @@ inline void FuzzResetPlatform() {
     return true;
   }();
   (void)once;
-  ResetProgramStopForTests();
-  SetStopThrowsForTests(true);
-  ResetConsoleForTests();
-  ResetKeyboardForTests();
-  UseTestClock(TimeOfDay{12, 0, 0, 0});
+  support::ResetPlatformState(TimeOfDay{12, 0, 0, 0});
 }
 // The platform and a fresh session record with the program's parameters
 // alone: what the control-file and drop-file readers start from.
@@ -123,8 +117,5 @@ inline void FuzzResetSession() {
 // interpreter.
 inline void FuzzResetDoor() {
   FuzzResetSession();
-  ResetSerialForTests();
-  LocalAnsiReset();
-  SetStatusLineHook(nullptr);
-  SetSysopKeyHook(nullptr);
+  support::ResetDoorState(TimeOfDay{12, 0, 0, 0});
 }

@@ -40,15 +40,13 @@ constexpr Start kPlayers[] = {
 
 // The session as the door's start-up and the module's start leave it.
 void StartLocalSession(const Start& p) {
-  Door.LocalMode = 1;
+  Door = support::LocalSession();
   Door.GraphicsMode = 3;
   Door.CallerAnsi = 1;
   Door.LocalAnsi = 1;
-  Door.LocalColour = 1;
   Door.StatusLine = 1;
   Door.StatusRedraw = 1;
   Door.StatusFore = 14;
-  Door.StatusBack = 1;
   Door.DoorTitle = "The Zez Erad";
   Door.FirstName = "BENCH CALLER";
   Door.TimeoutText = "**** TIMEOUT ****";
@@ -56,9 +54,7 @@ void StartLocalSession(const Start& p) {
   Door.MaxTime = 999;
   Door.EnforceTimeLimit = 1;
   Door.ExpireBelow = 1;
-  Door.LineCounter = 1;
   Door.ScreenRows = 25;
-  Door.StartHour = 12;
   ConsoleWindow(1, 1, 80, 24);
   InstallStatusLineHooks();
 
