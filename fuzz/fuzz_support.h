@@ -65,8 +65,7 @@ inline void FuzzWriteFile(const std::string& path, std::string_view bytes) {
 }
 
 inline std::string FuzzReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return support::ReadFile(path);
 }
 
 // Runs code that may end the program. Orderly ends and faults become

@@ -27,12 +27,7 @@ class ErrorLogTest : public ::testing::Test {
     UseTestClock({12, 0, 0}, {2026, 3, 7});
   }
   void TearDown() override { support::RestoreDoorState(); }
-  static std::string Log(const char* name = "ERROR.LOG") {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string Log(const char* name = "ERROR.LOG") { return support::ReadFile(name); }
   static void Fault(std::int16_t code, std::uint16_t segment, std::uint16_t offset) {
     Termination() = TerminationState{code, true, segment, offset};
   }

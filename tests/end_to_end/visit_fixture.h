@@ -31,12 +31,7 @@ namespace fs = std::filesystem;
 
 inline std::string Quote(const std::string& s) { return support::ShellQuote(s); }
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using support::ReadFile;
 
 // Runs a shell command; its output.
 inline std::string Output(const std::string& cmd) { return support::ShellOutput(cmd); }

@@ -40,12 +40,7 @@ void HolderLeaves(int waits) {
   if (waits == gRetakeAtWait) std::ofstream(gLock, std::ios::binary) << "other node";
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using support::ReadFile;
 
 class DataLockTest : public ::testing::Test {
  protected:
@@ -82,7 +77,7 @@ TEST_F(DataLockTest, NoLockIsTakenAtOnceAndUnlockRemovesIt) {
   UnlockDataFile(Data());
   EXPECT_FALSE(fs::exists(gLock));
   UnlockDataFile(Data());  // nothing to remove: nothing happens
-  EXPECT_EQ(Slurp(Data()), "records");
+  EXPECT_EQ(ReadFile(Data()), "records");
 }
 
 TEST_F(DataLockTest, StaleLockIsTakenOverAfterNineWaits) {
@@ -90,7 +85,7 @@ TEST_F(DataLockTest, StaleLockIsTakenOverAfterNineWaits) {
   LockDataFile(Data(), true);
   EXPECT_EQ(gWaits, 9);
   ASSERT_TRUE(fs::exists(gLock));
-  EXPECT_EQ(Slurp(gLock), "");  // deleted and created anew
+  EXPECT_EQ(ReadFile(gLock), "");  // deleted and created anew
 }
 
 TEST_F(DataLockTest, LockReleasedDuringTheThirdWait) {
@@ -111,7 +106,7 @@ TEST_F(DataLockTest, SecondLockAfterTheDeletionIsWaitedOut) {
   SetLockWaitObserverForTests(HolderLeaves);
   LockDataFile(Data(), true);
   EXPECT_EQ(gWaits, 40);
-  EXPECT_EQ(Slurp(gLock), "");
+  EXPECT_EQ(ReadFile(gLock), "");
 }
 
 TEST_F(DataLockTest, LockNamedInAnotherCaseIsWaitedFor) {
@@ -139,7 +134,7 @@ TEST_F(DataLockTest, MissingDataFileIsReportedOnScreenAndInErrorLog) {
   EXPECT_FALSE(Termination().fault);
   std::string line = Data() + " does not exist!";
   EXPECT_EQ(ConsoleRowText(1).substr(0, line.size()), line);
-  EXPECT_EQ(Slurp(dir_ + "ERROR.LOG"), "earlier record\r\n" + Data() + " Did Not Exist!\r\n");
+  EXPECT_EQ(ReadFile(dir_ + "ERROR.LOG"), "earlier record\r\n" + Data() + " Did Not Exist!\r\n");
   EXPECT_FALSE(fs::exists(dir_ + "error.log"));
   EXPECT_FALSE(fs::exists(gLock));
 }
@@ -152,7 +147,7 @@ TEST_F(DataLockTest, MissingErrorLogIsCreatedAndAFailureThereIsAFault) {
     LockDataFile(Data(), true);
   } catch (const ProgramStopped&) {
   }
-  EXPECT_EQ(Slurp(dir_ + "error.log"), Data() + " Did Not Exist!\r\n");
+  EXPECT_EQ(ReadFile(dir_ + "error.log"), Data() + " Did Not Exist!\r\n");
 
   // error.log that cannot be opened for appending (a directory of that name).
   fs::remove(dir_ + "error.log");
@@ -183,7 +178,7 @@ TEST_F(DataLockTest, LockTakenBetweenTestAndCreationIsWaitedFor) {
   LockDataFile(Data(), true);
   EXPECT_EQ(gCreations, 2);
   EXPECT_EQ(gWaits, 2);
-  EXPECT_EQ(Slurp(gLock), "");  // ours, not the other node's
+  EXPECT_EQ(ReadFile(gLock), "");  // ours, not the other node's
 }
 
 // Processes released at the same moment, round after round, each taking the

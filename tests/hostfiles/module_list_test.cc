@@ -39,12 +39,7 @@ class ModuleListTest : public ::testing::Test {
   void Write(const std::string& contents, const std::string& name = "3rdparty.dat") const {
     std::ofstream(dir_ + name, std::ios::binary) << contents;
   }
-  std::string Read(const std::string& name = "3rdparty.dat") const {
-    std::ifstream in(dir_ + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& name = "3rdparty.dat") const { return support::ReadFile(dir_ + name); }
   // Only the list itself is in the directory: no temporary file is left.
   void ExpectOnlyList() const {
     int files = 0;
@@ -145,10 +140,7 @@ TEST_F(ModuleListTest, LongDirectoriesAreNotCutInTheEntry) {
   std::ofstream(deep + "3rdparty.dat", std::ios::binary) << "";
   std::string moduleDir = "/" + std::string(150, 'm');
   EXPECT_FALSE(InstallEntry(deep, moduleDir));
-  std::ifstream in(deep + "3rdparty.dat", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  EXPECT_EQ(s.str(), "\r\n" + moduleDir + "/ZEZERAD * " + deep + "\r\n" + kTitle + "\r\n");
+  EXPECT_EQ(support::ReadFile(deep + "3rdparty.dat"), "\r\n" + moduleDir + "/ZEZERAD * " + deep + "\r\n" + kTitle + "\r\n");
 }
 
 TEST_F(ModuleListTest, AListNamedInCapitalsIsUpdatedInPlace) {

@@ -37,12 +37,7 @@ class PlayerRecordTest : public ::testing::Test {
     for (const PlayerRecord& r : records)
       out.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
   }
-  std::string FileBytes() const {
-    std::ifstream in(Path(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string FileBytes() const { return support::ReadFile(Path()); }
   // Runs the operation and returns the fault code it stopped with.
   template <typename F>
   int FaultOf(F f) {

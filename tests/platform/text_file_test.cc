@@ -18,12 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using support::ReadFile;
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -79,7 +74,7 @@ TEST(TextFiles, OpenAppendAndErrors) {
   EXPECT_EQ(OpenTextLines(dir / "no/such/dir.txt", LineEnds::AnyBreak, t), 3);
   ASSERT_EQ(AppendTextLines(dir / "log.txt", {"first"}), 0);
   ASSERT_EQ(AppendTextLines(dir / "log.txt", {"second", ""}), 0);
-  EXPECT_EQ(ReadWhole(dir / "log.txt"), "first\r\nsecond\r\n\r\n");
+  EXPECT_EQ(ReadFile(dir / "log.txt"), "first\r\nsecond\r\n\r\n");
   ASSERT_EQ(OpenTextLines(dir / "log.txt", LineEnds::CarriageReturn, t), 0);
   EXPECT_EQ(ReadTextLine(t), "first");
   EXPECT_EQ(AppendTextLines(dir.path(), {"x"}), 5);  // a directory
@@ -107,7 +102,7 @@ TEST(ReplaceFileContents, ReplacesWholeAndKeepsMode) {
   WriteWhole(path, "old contents");
   fs::permissions(path, fs::perms(0640));
   ASSERT_EQ(ReplaceFileContents(path, "new"), 0);
-  EXPECT_EQ(ReadWhole(path), "new");
+  EXPECT_EQ(ReadFile(path), "new");
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0640));
   EXPECT_FALSE(fs::exists(path + ".new"));
 }
@@ -131,7 +126,7 @@ TEST(ReplaceFileContents, FailedWriteLeavesOldFile) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadWhole(path), "old contents");
+  EXPECT_EQ(ReadFile(path), "old contents");
   EXPECT_FALSE(fs::exists(path + ".new"));
 }
 

@@ -32,12 +32,7 @@ std::vector<std::string> gRan;
 void EarlierHandler() { gRan.push_back("earlier"); }
 void FakeDoorHandler() { gRan.push_back("door"); }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using support::ReadFile;
 
 using support::ScreenShows;
 

@@ -43,12 +43,7 @@ class SetupModeTest : public ::testing::Test {
   void WriteList(const std::string& contents) const {
     std::ofstream(dir_ + "/3rdparty.dat", std::ios::binary) << contents;
   }
-  std::string ReadList() const {
-    std::ifstream in(dir_ + "/3rdparty.dat", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string ReadList() const { return support::ReadFile(dir_ + "/3rdparty.dat"); }
   std::string Entry() const { return "/srv/doors/petshop/ZEZERAD * " + dir_ + "/\r\n" + kTitle + "\r\n"; }
 
   // Runs setup on the keys; the exit code of its stop.

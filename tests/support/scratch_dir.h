@@ -1,5 +1,5 @@
-// A private temporary directory that goes with everything in it, and a
-// working directory that is put back. Header-only and free of the test
+// A private temporary directory that goes with everything in it, a working
+// directory that is put back, and a file read whole. Header-only and free of the test
 // framework, so that the unit tests, the end-to-end tests and the fuzz
 // harnesses share it.
 #pragma once
@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -81,5 +83,11 @@ class WorkingDir {
  private:
   std::filesystem::path previous_;
 };
+
+// Everything in the file; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 }  // namespace support
