@@ -1,13 +1,9 @@
 // The sysop runs "ZEZERAD config" at a real terminal: a wrong directory, the
 // right one, the fresh install; then setup again to uninstall and quit.
 #include <gtest/gtest.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/programs.h"

@@ -2,7 +2,6 @@
 #include "hostfiles/node_info.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

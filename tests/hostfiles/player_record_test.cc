@@ -3,11 +3,9 @@
 #include "hostfiles/player_record.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/program_stop.h"

@@ -2,12 +2,10 @@
 // handlers run for a stop at each stage, the guard on the write-back, the
 // relock's full stale wait, and a stop from inside the module's handler.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
