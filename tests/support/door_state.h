@@ -26,7 +26,7 @@ inline void ResetDoorState(TimeOfDay now) {
 }
 
 // After the test: no line, no hooks, and the platform as the next test
-// program expects it. A test that opened a port closes it first.
+// expects it. A test that opened a port closes it first.
 inline void RestoreDoorState() {
   ResetSerialForTests();
   SetStatusLineHook(nullptr);

@@ -1,5 +1,5 @@
 // The process-wide state of the platform layer put back as a test starts
-// and left as the next program expects it when a test ends: a fresh
+// and left as the next test expects it when a test ends: a fresh
 // in-memory console and scripted keyboard, the program stop in its test mode
 // (a stop throws ProgramStopped), no pending signal, and the test clock.
 // For the tests that link the platform library alone; door_state.h builds
