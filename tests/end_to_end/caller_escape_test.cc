@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "fault_fixture.h"
+#include "support/console_text.h"
 
 namespace faults {
 namespace {
@@ -39,10 +40,7 @@ const std::vector<Sequence>& Sequences() {
 const std::string kControls = "\x05\x0f\x18\x1a\x7f";
 const std::string kControlsShown = "\u2663\u263c\u2191\u2192\u2302";
 
-std::string TrimRight(std::string s) {
-  std::size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
+using support::TrimRight;
 
 std::size_t Count(const std::string& in, const std::string& what) {
   std::size_t n = 0;
