@@ -387,6 +387,9 @@ bool SerialOpenResult() { return gSettings.openResult; }
 void SerialSetSpeed(std::int32_t bps) {
   if (!gLine.open || !gLine.ttyLine) return;
   if (gSettings.driver == SerialDriver::Fossil && gSettings.externalFossil) return;
+  // A multiport board's port runs at the rate the board set; the line is
+  // 8N1 from the open on.
+  if (gSettings.driver == SerialDriver::Digi) return;
   SetTtySpeed(gLine.inFd, bps);
 }
 

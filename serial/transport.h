@@ -37,7 +37,7 @@ void SerialSetUtf8(bool utf8);
 
 bool SerialOpen(int port);  // sets and returns the open result
 bool SerialOpenResult();
-void SerialSetSpeed(std::int32_t bps);  // 8N1
+void SerialSetSpeed(std::int32_t bps);  // 8N1; the DigiBoard driver keeps its rate
 void SerialSendByte(std::uint8_t byte);
 void SerialSendBytes(std::string_view bytes);  // the same as SendByte for each, in order
 bool SerialByteReady();
