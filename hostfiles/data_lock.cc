@@ -63,6 +63,9 @@ void LockDataFile(std::string_view dataPath, bool mustExist) {
     // Any other failure to create is not reported.
     if (gCreateObserver != nullptr) gCreateObserver();
     if (CreateFileExclusive(lock) != CreateResult::AlreadyExists) return;
+    // The name is taken, but not by a lock file (a directory, a dangling
+    // link): no lock can be made there, which is not reported either.
+    if (!LockPresent(lock)) return;
   }
 }
 
