@@ -52,39 +52,28 @@ static int zz_deny_open(const char *path, int flags) {
   return (flags & O_ACCMODE) != O_RDONLY && zz_named(path) && zz_is("deny-write");
 }
 
-int open(const char *path, int flags, ...) {
-  static int (*real)(const char *, int, ...) = NULL;
-  if (!real) real = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, "open");
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = (mode_t)va_arg(ap, int);
-    va_end(ap);
+// open and open64 alike: the real call found by its own name, the mode read
+// only when the flags say one was passed.
+#define ZZ_OPEN_WRAPPER(name)                                                  \
+  int name(const char *path, int flags, ...) {                                 \
+    static int (*real)(const char *, int, ...) = NULL;                         \
+    if (!real) real = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, #name); \
+    mode_t mode = 0;                                                           \
+    if (flags & (O_CREAT | O_TMPFILE)) {                                       \
+      va_list ap;                                                              \
+      va_start(ap, flags);                                                     \
+      mode = (mode_t)va_arg(ap, int);                                          \
+      va_end(ap);                                                              \
+    }                                                                          \
+    if (zz_deny_open(path, flags)) {                                           \
+      errno = EACCES;                                                          \
+      return -1;                                                               \
+    }                                                                          \
+    return zz_open_common(path, flags, real(path, flags, mode));               \
   }
-  if (zz_deny_open(path, flags)) {
-    errno = EACCES;
-    return -1;
-  }
-  return zz_open_common(path, flags, real(path, flags, mode));
-}
 
-int open64(const char *path, int flags, ...) {
-  static int (*real)(const char *, int, ...) = NULL;
-  if (!real) real = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, "open64");
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = (mode_t)va_arg(ap, int);
-    va_end(ap);
-  }
-  if (zz_deny_open(path, flags)) {
-    errno = EACCES;
-    return -1;
-  }
-  return zz_open_common(path, flags, real(path, flags, mode));
-}
+ZZ_OPEN_WRAPPER(open)
+ZZ_OPEN_WRAPPER(open64)
 
 int close(int fd) {
   static int (*real)(int) = NULL;
