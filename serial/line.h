@@ -56,6 +56,9 @@ SerialLine& Line();
 // Descriptor helpers shared by the drivers (serial/tty_driver.cc).
 bool SaveDescriptor(int fd, SavedDescriptor& saved);
 void MakeRaw(int fd);
+// Bytes received with a framing or parity fault are dropped by the kernel
+// instead of arriving as NULs (the multiport driver's rule).
+void DropFaultyBytes(int fd);
 bool SetNonBlocking(int fd, SavedDescriptor& saved);
 void RestoreDescriptor(SavedDescriptor& saved);
 // The nearest standard rate the tty takes; false when it takes none.

@@ -352,6 +352,7 @@ bool SerialOpen(int port) {
     case SerialDriver::Internal:
     case SerialDriver::Digi:
       ok = TtyOpen(DeviceFor(driver, port));
+      if (ok && driver == SerialDriver::Digi) DropFaultyBytes(gLine.inFd);
       break;
     case SerialDriver::Fossil:
       ok = StdioOpen(gSettings.externalFossil);

@@ -62,6 +62,13 @@ void MakeRaw(int fd) {
   ::tcsetattr(fd, TCSANOW, &t);
 }
 
+void DropFaultyBytes(int fd) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return;
+  t.c_iflag |= IGNPAR;
+  ::tcsetattr(fd, TCSANOW, &t);
+}
+
 bool SetNonBlocking(int fd, SavedDescriptor& saved) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return false;

@@ -1,5 +1,6 @@
-// The speed the door asks for: the internal driver programs it, the
-// multiport (DigiBoard) driver leaves the rate the board set.
+// Where the multiport (DigiBoard) driver differs from the internal one on a
+// tty: it leaves the rate the board set, and it drops bytes received with a
+// framing or parity fault instead of handing them on.
 #include <gtest/gtest.h>
 
 #include <termios.h>
@@ -37,6 +38,30 @@ speed_t RateAfterAskingFor38400(Select select) {
 TEST(SerialSpeed, InternalDriverSetsTheRateDigiKeepsTheBoards) {
   EXPECT_EQ(RateAfterAskingFor38400([] { SerialUseInternal(); }), static_cast<speed_t>(B38400));
   EXPECT_EQ(RateAfterAskingFor38400([] { (void)SerialUseDigi(); }), static_cast<speed_t>(B9600));
+}
+
+// The input flags a port has while open under the driver that select() picks.
+template <typename Select>
+tcflag_t InputFlagsWhileOpen(Select select) {
+  ResetSerialForTests();
+  PtyPair pty;
+  EXPECT_FALSE(pty.name.empty());
+  select();
+  SerialSetPortDevice(1, pty.name);
+  EXPECT_TRUE(SerialOpen(1));
+  termios during{};
+  EXPECT_EQ(::tcgetattr(pty.slave, &during), 0);
+  SerialClose(1);
+  termios after{};
+  EXPECT_EQ(::tcgetattr(pty.slave, &after), 0);
+  EXPECT_FALSE(after.c_iflag & IGNPAR);  // put back as found
+  ResetSerialForTests();
+  return during.c_iflag;
+}
+
+TEST(SerialFaultyBytes, DigiDropsThemTheInternalDriverHandsThemOn) {
+  EXPECT_FALSE(InputFlagsWhileOpen([] { SerialUseInternal(); }) & IGNPAR);
+  EXPECT_TRUE(InputFlagsWhileOpen([] { (void)SerialUseDigi(); }) & IGNPAR);
 }
 
 }  // namespace
