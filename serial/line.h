@@ -56,6 +56,9 @@ SerialLine& Line();
 // Descriptor helpers shared by the drivers (serial/tty_driver.cc).
 bool SaveDescriptor(int fd, SavedDescriptor& saved);
 void MakeRaw(int fd);
+// The same for a line the BBS has set up: its own choice of watching the
+// modem lines (CLOCAL) and of hardware flow control (CRTSCTS) stays.
+void MakeRawKeepingLineControl(int fd);
 // Bytes received with a framing or parity fault are dropped by the kernel
 // instead of arriving as NULs (the multiport driver's rule).
 void DropFaultyBytes(int fd);

@@ -56,11 +56,13 @@ bool StdioOpen(bool external) {
   SaveDescriptor(0, line.savedIn);
   SaveDescriptor(1, line.savedOut);
   if (SameFile(0, 1)) line.savedOut.haveTermios = false;  // one terminal, set once
+  // Raw for the session; whether a hang-up on the modem lines reaches the
+  // door, and whether output waits for CTS, stays as the BBS set the line.
   if (line.savedIn.haveTermios) {
-    MakeRaw(0);
+    MakeRawKeepingLineControl(0);
     line.ttyLine = true;
   }
-  if (line.savedOut.haveTermios) MakeRaw(1);
+  if (line.savedOut.haveTermios) MakeRawKeepingLineControl(1);
   // A socket is read and written without waiting call by call; the flags of
   // the BBS's own descriptor stay as they are. When fd 1 shares fd 0's open
   // file, it is already non-blocking and only fd 0's flags are put back.

@@ -51,16 +51,26 @@ bool SaveDescriptor(int fd, SavedDescriptor& saved) {
   return true;
 }
 
-void MakeRaw(int fd) {
+namespace {
+
+void SetRaw(int fd, bool keepLineControl) {
   termios t{};
   if (::tcgetattr(fd, &t) != 0) return;
+  const tcflag_t lineControl = t.c_cflag & (CLOCAL | CRTSCTS);
   ::cfmakeraw(&t);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
   t.c_cflag |= CS8 | CREAD | HUPCL | CLOCAL | CRTSCTS;
+  if (keepLineControl) t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CLOCAL | CRTSCTS)) | lineControl;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   ::tcsetattr(fd, TCSANOW, &t);
 }
+
+}  // namespace
+
+void MakeRaw(int fd) { SetRaw(fd, false); }
+
+void MakeRawKeepingLineControl(int fd) { SetRaw(fd, true); }
 
 void DropFaultyBytes(int fd) {
   termios t{};
