@@ -65,7 +65,11 @@ std::uint8_t Sex(const PlayerRecord& r) { return r.bytes[kSexAt]; }
 
 void ReadPlayerRecord(const std::string& path, std::int16_t recordNumber, PlayerRecord& into) {
   PlayerRecord read;
-  CheckIo(ReadFileRecord(LookupPath(path), recordNumber, kPlayerRecordSize, read.bytes.data()));
+  // Opened for reading and writing, as the write-back will: a player file
+  // that cannot be written ends the visit before it starts, rather than
+  // losing what the player buys.
+  CheckIo(ReadFileRecord(LookupPath(path), recordNumber, kPlayerRecordSize, read.bytes.data(),
+                         RecordAccess::ReadWrite));
   into = read;
 }
 

@@ -153,8 +153,9 @@ int ReplaceFileContents(const std::string& path, std::string_view contents) {
   return code;
 }
 
-int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size, void* record) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size, void* record,
+                   RecordAccess access) {
+  int fd = ::open(path.c_str(), (access == RecordAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return OpenErrorCode(path, errno);
   int code = 0;
   if (index < 0) {

@@ -56,7 +56,12 @@ int ReplaceFileContents(const std::string& path, std::string_view contents);
 
 // Files of fixed-size records: record n starts at byte n * size.
 // Reading a record at or past the end is 100; a missing file is 2.
-int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size, void* record);
+// A file that is read now and written back later is opened for reading and
+// writing (RecordAccess::ReadWrite), so a file that cannot be written is
+// found out at the read (5), not only at the write.
+enum class RecordAccess { ReadOnly, ReadWrite };
+int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size, void* record,
+                   RecordAccess access = RecordAccess::ReadOnly);
 int WriteFileRecord(const std::string& path, std::int64_t index, std::size_t size, const void* record);
 // Reads the first size bytes of the file (one block); a shorter file is 100.
 int ReadFileBlock(const std::string& path, std::size_t size, void* block);

@@ -335,8 +335,11 @@ class SysopTerminal {
 
 // The preloaded fault as environment settings for a door command; the
 // sanitizers' runtime, where the program has one, lets it go first.
-inline std::string FaultEnv(const std::string& shim, const std::string& mode, const std::string& name) {
+// after: the fault applies only once a file of that path exists (empty: from the start).
+inline std::string FaultEnv(const std::string& shim, const std::string& mode, const std::string& name,
+                            const std::string& after = "") {
   return "env LD_PRELOAD=" + Quote(shim) + " ZZ_FAULT=" + mode + " ZZ_FAULT_NAME=" + Quote(name) +
+         (after.empty() ? std::string() : " ZZ_FAULT_AFTER=" + Quote(after)) +
          " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
 }
 

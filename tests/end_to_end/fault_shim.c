@@ -11,6 +11,8 @@
  *                   after the new file is written and before it takes the
  *                   old one's place)
  *     deny-rename   renaming onto it fails with EACCES
+ *   ZZ_FAULT_AFTER  optional: a path; the fault applies only once a file of
+ *                   that path exists (a file made read-only during a visit)
  *
  * Opening for reading is never touched. */
 #define _GNU_SOURCE
@@ -34,7 +36,13 @@ static int zz_is(const char *what) {
   return mode != NULL && strcmp(mode, what) == 0;
 }
 
+static int zz_armed(void) {
+  const char *after = getenv("ZZ_FAULT_AFTER");
+  return after == NULL || access(after, F_OK) == 0;
+}
+
 static int zz_named(const char *path) {
+  if (!zz_armed()) return 0;
   const char *name = getenv("ZZ_FAULT_NAME");
   if (name == NULL || path == NULL) return 0;
   const char *slash = strrchr(path, '/');

@@ -240,9 +240,13 @@ TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(found[i], "") << EndName(ends[i]);
 }
 
-// The write-back fails: the record cannot be saved, and the sysop must learn
-// it from ERROR.LOG and the exit code, with the rest of KESH's file as it was,
-// no lock left for the other nodes to wait out, and the terminal as it was.
+// The player file cannot be written. Made read-only (or the disk full)
+// during the visit, the write-back fails: the record cannot be saved, and the
+// sysop must learn it from ERROR.LOG and the exit code, with the rest of
+// KESH's file as it was, no lock left for the other nodes to wait out, and
+// the terminal as it was. Read-only from the start, the visit does not begin:
+// the file is opened for writing when the record is read, so nothing the
+// player would buy can be lost.
 TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
   std::string why;
   const std::string& shim = FaultShim(&why);
@@ -250,34 +254,43 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
   struct Case {
     const char* name;
     const char* mode;
+    bool fromStart;  // the fault is there before the door starts
     int code;
     const char* text;
     std::string found;
   };
   Case cases[] = {
-      {"player.dat read-only", "deny-write", 5, "DOS ERROR      :File access denied", ""},
-      {"the disk full", "disk-full", 101, "I/O ERROR      :Disk write error", ""},
+      {"player.dat made read-only during the visit", "deny-write", false, 5, "DOS ERROR      :File access denied", ""},
+      {"the disk full", "disk-full", false, 101, "I/O ERROR      :Disk write error", ""},
+      {"player.dat read-only from the start", "deny-write", true, 5, "DOS ERROR      :File access denied", ""},
   };
-  RunInParallel(2, [&](std::size_t i) {
+  RunInParallel(3, [&](std::size_t i) {
     Case& c = cases[i];
     std::string& f = c.found;
     ScratchDir scratch;
     const std::string dir = scratch.path(), kesh = dir + "/kesh/";
+    const std::string trigger = dir + "/fault-now";
     CallerLine line;
     if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
     const std::string before = ReadFile(kesh + "player.dat");
     SysopTerminal sysop(dir);
-    if (!sysop.Start(FaultEnv(shim, c.mode, "player.dat") + Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
+    if (!sysop.Start(FaultEnv(shim, c.mode, "player.dat", c.fromStart ? "" : trigger) +
+                     Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
       f = "the sysop's terminal did not start";
       return;
     }
     const std::string state = sysop.State();
     sysop.Go();
-    if (!Walk(line, kBoughtHampster, f)) return;
-    line.Send("k");
-    if (!line.WaitFor("Hold On")) f += "the caller never saw the kick; ";
+    if (!c.fromStart) {
+      if (!Walk(line, kBoughtHampster, f)) return;
+      std::ofstream(trigger).put('\n');
+      line.Send("k");
+      if (!line.WaitFor("Hold On")) f += "the caller never saw the kick; ";
+    }
     int rc = sysop.WaitForExit();
     if (rc != c.code) f += "exit code " + std::to_string(rc) + "; ";
+    if (c.fromStart && line.Text().find("Shall you enter?") != std::string::npos)
+      f += "the visit began on a player file that cannot be written; ";
     const std::string log = ReadFile(dir + "/ERROR.LOG");
     const std::string record = "Run-time error occurred\r\nExitcode = " + std::to_string(c.code) + "\r\n" + c.text +
                                "\r\nAddress of error:\r\n";
