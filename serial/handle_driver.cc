@@ -1,6 +1,7 @@
 // DOOR32.SYS comm type 1: a serial line the BBS has already opened, handed
-// over as a descriptor. It is set raw and made non-blocking for the session,
-// put back as found at close, and left open.
+// over as a descriptor. It is set raw and made non-blocking for the session
+// (its modem control and flow control stay as the BBS set them), put back as
+// found at close, and left open.
 #include <unistd.h>
 
 #include "serial/line.h"
@@ -10,7 +11,7 @@ bool HandleOpen(int fd) {
   if (fd < 0 || !SaveDescriptor(fd, line.savedIn)) return false;
   line.inFd = line.outFd = fd;
   if (line.savedIn.haveTermios) {
-    MakeRaw(fd);
+    MakeRawKeepingLineControl(fd);
     line.ttyLine = true;
     line.modemLines = RaiseModemLines(fd);
   }
