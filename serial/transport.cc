@@ -125,12 +125,17 @@ bool CheckCarrier() {
   }
   pollfd p[2] = {{line.inFd, POLLIN, 0}, {line.outFd, POLLOUT, 0}};
   const nfds_t count = line.outFd != line.inFd ? 2 : 1;
+  // Bytes already taken from the line and not yet read are bytes still to
+  // read: the end is left to the read that finds it.
+  const bool buffered = line.rxHead < line.rxTail;
   if (::poll(p, count, 0) > 0) {
-    for (nfds_t i = 0; i < count; ++i)
+    for (nfds_t i = 0; i < count; ++i) {
+      if (i == 0 && buffered) p[i].revents |= POLLIN;
       if (PollSaysGone(p[i])) {
         line.hungUp = true;
         return false;
       }
+    }
   }
   if (line.modemLines) return ModemCarrier(line.inFd);
   return true;
