@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/input.h"
 #include "door/local_ansi.h"
@@ -36,6 +39,32 @@ inline std::string ReadUntilQuiet(int fd) {
     got.append(buf, static_cast<std::size_t>(n));
   }
   return got;
+}
+
+// A remote caller as door start-up finds one: a raw pseudo-terminal pair as
+// COM1 (the test keeps both ends), DOOR.SYS in dir naming the caller there
+// with the given graphics word, and dir/node2.dat pointing at both; extra
+// goes at the end of the control file. Returns the control file's path.
+inline std::string WriteRemoteCaller(const std::string& dir, int& master, int& slave, const std::string& graphics,
+                                     const std::string& extra = "") {
+  termios raw{};
+  ::cfmakeraw(&raw);
+  char name[128] = {};
+  EXPECT_EQ(::openpty(&master, &slave, name, &raw, nullptr), 0);
+  std::vector<std::string> lines(20);
+  lines[0] = "COM1:";
+  lines[4] = "2400";
+  lines[9] = "ysolde quick";
+  lines[14] = "30";
+  lines[18] = "45";
+  lines[19] = graphics;
+  std::ofstream out(dir + "/DOOR.SYS", std::ios::binary);
+  for (const std::string& l : lines) out << l << "\r\n";
+  out.close();
+  const std::string path = dir + "/node2.dat";
+  std::ofstream(path, std::ios::binary) << "BBSTYPE DOORSYS\r\nBBSDROP " + dir + "\r\nDEVICE1 " + name + "\r\n" +
+                                               extra;
+  return path;
 }
 
 // A pseudo-terminal pair: the door opens the slave by its path as COM1, the

@@ -39,23 +39,7 @@ class StartGraphicsTest : public ::testing::Test {
   // A remote caller on COM1 (a pseudo-terminal) whose DOOR.SYS gives the
   // graphics word; the extra text goes into the node control file.
   std::string Remote(const std::string& graphics, const std::string& extra = "") {
-    termios raw{};
-    ::cfmakeraw(&raw);
-    char name[128];
-    EXPECT_EQ(::openpty(&master_, &slave_, name, &raw, nullptr), 0);
-    std::vector<std::string> lines(20);
-    lines[0] = "COM1:";
-    lines[4] = "2400";
-    lines[9] = "ysolde quick";
-    lines[18] = "45";
-    lines[19] = graphics;
-    std::ofstream out(dir_ + "/DOOR.SYS", std::ios::binary);
-    for (const std::string& l : lines) out << l << "\r\n";
-    out.close();
-    std::string path = dir_ + "/node2.dat";
-    std::ofstream(path, std::ios::binary) << "BBSTYPE DOORSYS\r\nBBSDROP " + dir_ + "\r\nDEVICE1 " + name +
-                                                 "\r\n" + extra;
-    return path;
+    return WriteRemoteCaller(dir_, master_, slave_, graphics, extra);
   }
   std::string Received() const { return ReadUntilQuiet(master_); }
   static void Arguments(std::vector<std::string> args) {

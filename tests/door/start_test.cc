@@ -61,21 +61,7 @@ class DoorStartTest : public ::testing::Test {
   }
   // A remote caller on COM1, a pseudo-terminal; DOOR.SYS names them.
   std::string RemoteControl(const std::string& extra = "") {
-    termios raw{};
-    ::cfmakeraw(&raw);
-    char name[128];
-    EXPECT_EQ(::openpty(&master_, &slave_, name, &raw, nullptr), 0);
-    std::vector<std::string> lines(20);
-    lines[0] = "COM1:";
-    lines[4] = "2400";
-    lines[9] = "ysolde quick";
-    lines[14] = "30";
-    lines[18] = "45";
-    lines[19] = "GR";
-    std::ofstream out(dir_ + "/DOOR.SYS", std::ios::binary);
-    for (const std::string& l : lines) out << l << "\r\n";
-    out.close();
-    return Control("BBSTYPE DOORSYS\r\nBBSDROP " + dir_ + "\r\nDEVICE1 " + name + "\r\n" + extra);
+    return WriteRemoteCaller(dir_, master_, slave_, "GR", extra);
   }
   std::string Received() const { return ReadUntilQuiet(master_); }
   int Stop() { return support::StopCode([] { StopProgram(0); }); }
