@@ -37,13 +37,7 @@ void ReadChainTxt() {
   SkipDropLines(text, 8);
   Door.SecurityLevel = DropNumber<std::uint16_t>(DropLine(text));  // line 11
   SkipDropLines(text, 2);
-  if (DropLine(text) == "0") {  // line 14
-    Door.GraphicsMode = GraphicsPlain;
-    Door.CallerAnsi = 0;
-  } else {
-    Door.GraphicsMode = GraphicsAnsi;
-    Door.CallerAnsi = 1;
-  }
+  StoreAnsiOrPlain(DropLine(text) != "0");  // line 14
   Door.LocalMode = DropLine(text) == "0" ? 1 : 0;           // line 15
   Door.MinutesAllowed = MinutesOfSecondsLine(DropLine(text));  // line 16
   SkipDropLines(text, 3);

@@ -21,12 +21,6 @@ void ReadInfoBbs() {
   Door.LocalMode = UpperCase(DropLine(text)) == "TRUE" ? 1 : 0;     // line 5
   SkipDropLines(text, 1);
   Door.MinutesAllowed = DropNumber<std::int16_t>(DropLine(text));  // line 7
-  if (DropLine(text) == "TRUE") {                                   // line 8
-    Door.GraphicsMode = GraphicsAnsi;
-    Door.CallerAnsi = 1;
-  } else {
-    Door.GraphicsMode = GraphicsPlain;
-    Door.CallerAnsi = 0;
-  }
+  StoreAnsiOrPlain(DropLine(text) == "TRUE");                       // line 8, not upper-cased
   SkipDropLines(text, 1);  // line 9, read and not used
 }

@@ -66,4 +66,9 @@ void StoreCallerName(const SplitNames& names) {
   Door.LastName = names.last;
 }
 
+void StoreAnsiOrPlain(bool ansi) {
+  Door.GraphicsMode = ansi ? GraphicsAnsi : GraphicsPlain;
+  Door.CallerAnsi = ansi ? 1 : 0;
+}
+
 void DropMessage(std::string_view line) { ConsoleWriteLine(line); }

@@ -61,6 +61,9 @@ struct SplitNames {
 SplitNames SplitName(std::string_view text, NameSplit how = {});
 // Stores a split name as the caller's FirstName and LastName (cut to 30).
 void StoreCallerName(const SplitNames& names);
+// The readers whose file has a yes/no ANSI line: GraphicsMode 3 and
+// CallerAnsi 1 for yes, GraphicsMode 1 and CallerAnsi 0 for no.
+void StoreAnsiOrPlain(bool ansi);
 
 // A line on the local screen announcing what a reader does.
 void DropMessage(std::string_view line);
