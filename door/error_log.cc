@@ -1,87 +1,22 @@
 #include "door/error_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/file_lookup.h"
+#include "platform/error_log_file.h"
 #include "platform/program_stop.h"
 #include "platform/text.h"
-#include "platform/text_file.h"
 
 namespace {
 
-constexpr int kOpenAttempts = 15;
-constexpr const char* kLogName = "ERROR.LOG";
 // The first line of every exit-reason record in the file.
 constexpr const char* kExitRecordHeader = "ZEZERAD - Program Termination Record";
 
-struct LogFile {
-  int fd = -1;
-  int error = 0;  // the I/O error that ended the logging, 0 while none
-};
-
-// Opens ERROR.LOG in the current directory: an existing entry for appending,
-// else a new file; each with up to 15 attempts in a row. The existence test
-// is made again before creating, so an entry that exists but cannot be opened
-// is never created anew.
-LogFile OpenLog() {
-  LogFile log;
-  int lastErrno = 0;
-  std::string found = LookupFile("", kLogName);
-  if (PathExists(found)) {
-    for (int i = 0; i < kOpenAttempts && log.fd < 0; ++i) {
-      log.fd = ::open(found.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      if (log.fd < 0) lastErrno = errno;
-    }
-  }
-  if (log.fd < 0) {
-    found = LookupFile("", kLogName);
-    if (!PathExists(found)) {
-      // Never truncating: should another node create it at the same moment,
-      // its record stays and this one follows it.
-      for (int i = 0; i < kOpenAttempts && log.fd < 0; ++i) {
-        log.fd = ::open(kLogName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        if (log.fd < 0) lastErrno = errno;
-      }
-    }
-  }
-  if (log.fd < 0) log.error = IoErrorCode(lastErrno != 0 ? lastErrno : ENOENT, true);
-  return log;
-}
-
-// Writes one line with CR LF; after a failure nothing more is written.
-void WriteLogLine(LogFile& log, const std::string& line) {
-  if (log.error != 0) return;
-  std::string bytes = line + "\r\n";
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(log.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      log.error = IoErrorCode(n < 0 ? errno : ENOSPC, true);
-      return;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-// Flushes to disk and closes; a failure there is a write error as well.
-void CloseLog(LogFile& log) {
-  if (log.fd < 0) return;
-  if (log.error == 0 && ::fsync(log.fd) != 0 && errno != EINVAL && errno != EROFS) log.error = IoErrorCode(errno, true);
-  if (::close(log.fd) != 0 && log.error == 0 && errno != EINTR) log.error = IoErrorCode(errno, true);
-  log.fd = -1;
-}
-
 // A failed log ends the program with that I/O error's code; the exit chain
 // goes on from here, so the port is still released and the terminal restored.
-void EndWithLogError(const LogFile& log) {
+void EndWithLogError(const ErrorLogFile& log) {
   TerminationState& t = Termination();
   t.exitCode = static_cast<std::int16_t>(log.error);
   t.fault = false;
@@ -196,11 +131,11 @@ void WriteErrorLog() {
   TerminationState& t = Termination();
   if (!t.fault) {
     if (t.exitCode == 0) return;
-    LogFile log = OpenLog();
-    WriteLogLine(log, kExitRecordHeader);
-    WriteLogLine(log, " ");
+    ErrorLogFile log = OpenErrorLogFile();
+    WriteErrorLogLine(log, kExitRecordHeader);
+    WriteErrorLogLine(log, " ");
     if (log.error != 0) {
-      CloseLog(log);
+      CloseErrorLogFile(log);
       EndWithLogError(log);
       return;
     }
@@ -210,10 +145,10 @@ void WriteErrorLog() {
     ConsoleWriteLine(" ");
     ConsoleWriteLine("Program Termination");
     ConsoleWriteLine(reason);
-    WriteLogLine(log, date);
-    WriteLogLine(log, "Program Termination");
-    WriteLogLine(log, reason);
-    CloseLog(log);
+    WriteErrorLogLine(log, date);
+    WriteErrorLogLine(log, "Program Termination");
+    WriteErrorLogLine(log, reason);
+    CloseErrorLogFile(log);
     if (log.error != 0) {
       EndWithLogError(log);
       return;
@@ -223,7 +158,7 @@ void WriteErrorLog() {
     return;
   }
 
-  LogFile log = OpenLog();
+  ErrorLogFile log = OpenErrorLogFile();
   const std::vector<std::string> lines = {
       DateLine(),
       "Run-time error occurred",
@@ -234,9 +169,9 @@ void WriteErrorLog() {
       "  Offset:  " + HexWord(t.offset),
   };
   for (const std::string& line : lines) ConsoleWriteLine(line);
-  for (const std::string& line : lines) WriteLogLine(log, line);
-  WriteLogLine(log, std::string(48, '-'));
-  CloseLog(log);
+  for (const std::string& line : lines) WriteErrorLogLine(log, line);
+  WriteErrorLogLine(log, std::string(48, '-'));
+  CloseErrorLogFile(log);
   if (log.error != 0) {
     EndWithLogError(log);
     return;

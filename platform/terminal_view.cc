@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/program_stop.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -223,15 +224,6 @@ bool Start() {
   return true;
 }
 
-void WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // The number of the last row that is not blank, 0 when all are.
 int LastTextRow() {
   const TextScreen& s = LocalScreen();
@@ -306,7 +298,7 @@ void StopTerminalView(bool leaveText) {
   gState = ViewState::Ended;
   if (leaveText && gAlternateScreen) {
     std::fflush(gOut);
-    WriteAll(::fileno(gOut), ScreenText(::fileno(gOut)));
+    (void)WriteAll(::fileno(gOut), ScreenText(::fileno(gOut)));
   }
   CloseFiles();
 }

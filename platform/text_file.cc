@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_ops.h"
+#include "platform/write_all.h"
+
 namespace {
 
 // Reads the whole file; 0 or an error code.
@@ -26,19 +29,6 @@ int ReadAll(const std::string& path, std::string& out) {
     out.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  return 0;
-}
-
-int WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return IoErrorCode(errno, true);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
   return 0;
 }
 
@@ -126,16 +116,18 @@ void SkipTextLines(TextLines& text, int n) {
 }
 
 int AppendTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return OpenErrorCode(path, errno, true);
+  int err = 0;
+  int fd = OpenAppendFile(path, 1, err);
+  if (fd < 0) return OpenErrorCode(path, err, true);
   std::string all;
   for (const std::string& line : lines) {
     all += line;
     all += "\r\n";
   }
-  int code = WriteAll(fd, all.data(), all.size());
-  if (::close(fd) != 0 && code == 0) code = IoErrorCode(errno, true);
-  return code;
+  err = WriteAll(fd, all);
+  const int closeErr = CloseFile(fd, false);
+  if (err == 0) err = closeErr;
+  return err == 0 ? 0 : IoErrorCode(err, true);
 }
 
 int ReplaceFileContents(const std::string& path, std::string_view contents) {
@@ -145,7 +137,8 @@ int ReplaceFileContents(const std::string& path, std::string_view contents) {
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return OpenErrorCode(path, errno, true);
   if (hadOld) (void)::fchmod(fd, old.st_mode & 07777);
-  int code = WriteAll(fd, contents.data(), contents.size());
+  int err = WriteAll(fd, contents);
+  int code = err == 0 ? 0 : IoErrorCode(err, true);
   if (code == 0 && ::fsync(fd) != 0) code = IoErrorCode(errno, true);
   if (::close(fd) != 0 && code == 0) code = IoErrorCode(errno, true);
   if (code == 0 && ::rename(temp.c_str(), path.c_str()) != 0) code = IoErrorCode(errno, true);

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/file_ops.h"
+#include "platform/write_all.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::ReadFile;
+
+// Appends one line through OpenAppendFile; the errno value, 0 when written.
+int AppendLine(const std::string& path, const std::string& line) {
+  int err = 0;
+  int fd = OpenAppendFile(path, 1, err);
+  if (fd < 0) return err;
+  err = WriteAll(fd, line);
+  const int closed = CloseFile(fd, true);
+  return err != 0 ? err : closed;
+}
+
+TEST(OpenAppendFile, CreatesAMissingFileAndAppendsToAnExistingOne) {
+  support::ScratchDir dir;
+  ASSERT_EQ(AppendLine(dir / "log", "one\n"), 0);
+  ASSERT_EQ(AppendLine(dir / "log", "two\n"), 0);
+  EXPECT_EQ(ReadFile(dir / "log"), "one\ntwo\n");
+}
+
+TEST(OpenAppendFile, FollowsAnExistingLinkButNeverMakesAFileThroughOne) {
+  support::ScratchDir dir;
+  // A log the owner keeps elsewhere, linked into place: appended to.
+  std::ofstream(dir / "kept") << "old\n";
+  fs::create_symlink(dir / "kept", dir / "linked");
+  ASSERT_EQ(AppendLine(dir / "linked", "new\n"), 0);
+  EXPECT_EQ(ReadFile(dir / "kept"), "old\nnew\n");
+
+  // A link planted where a new file would be made: refused, nothing made.
+  fs::create_symlink(dir / "victim", dir / "planted");
+  EXPECT_EQ(AppendLine(dir / "planted", "x\n"), EEXIST);
+  EXPECT_FALSE(fs::exists(dir / "victim"));
+}
+
+TEST(OpenAppendFile, AFifoWithoutReaderFailsAtOnce) {
+  support::ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(AppendLine(dir / "fifo", "x\n"), ENXIO);
+}
+
+TEST(WriteAll, PutsEveryByteThroughANonBlockingPipeAndReportsAClosedOne) {
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  ASSERT_EQ(::fcntl(p[1], F_SETFL, ::fcntl(p[1], F_GETFL) | O_NONBLOCK), 0);
+  const std::string data(1 << 20, 'z');  // far more than a pipe holds
+  std::string got;
+  std::thread reader([&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(p[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+  });
+  EXPECT_EQ(WriteAll(p[1], data), 0);
+  ::close(p[1]);
+  reader.join();
+  EXPECT_EQ(got.size(), data.size());
+
+  ASSERT_EQ(::pipe(p), 0);
+  ::close(p[0]);
+  std::signal(SIGPIPE, SIG_IGN);  // as the program has it
+  EXPECT_EQ(WriteAll(p[1], "x"), EPIPE);
+  ::close(p[1]);
+}
+
+TEST(WriteAll, AFullDescriptorThatStaysFullEndsAfterTheWait) {
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  ASSERT_EQ(::fcntl(p[1], F_SETFL, ::fcntl(p[1], F_GETFL) | O_NONBLOCK), 0);
+  EXPECT_EQ(WriteAll(p[1], std::string(1 << 20, 'z'), 50), EAGAIN);
+  ::close(p[0]);
+  ::close(p[1]);
+}
+
+}  // namespace
