@@ -53,9 +53,9 @@ void StopProgram(std::int16_t exitCode) {
   ::_exit(static_cast<std::uint8_t>(gTermination.exitCode));
 }
 
-void RaiseFault(int code, std::source_location site) {
+void RaiseFault(int code, FaultSite site) {
   gTermination.fault = true;
-  gTermination.segment = FileNumber(site.file_name());
-  gTermination.offset = static_cast<std::uint16_t>(site.line());
+  gTermination.segment = FileNumber(site.file);
+  gTermination.offset = static_cast<std::uint16_t>(site.line);
   StopProgram(static_cast<std::int16_t>(code));
 }

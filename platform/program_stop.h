@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 using ExitHandler = void (*)();
 
@@ -28,12 +27,23 @@ TerminationState& Termination();
 // Ends the program with the exit code through the exit handlers.
 [[noreturn]] void StopProgram(std::int16_t exitCode);
 
+// Where a fault was raised: the file and line of the call site. As a default
+// argument, FaultSite::Here() is filled in where the outer call stands.
+struct FaultSite {
+  const char* file = "";
+  std::uint_least32_t line = 0;
+  static constexpr FaultSite Here(const char* file = __builtin_FILE(),
+                                  std::uint_least32_t line = __builtin_LINE()) {
+    return FaultSite{file, line};
+  }
+};
+
 // Ends the program as a fault with its code (2 file not found, 100 read past
 // end, 101 write error, ...). The location is derived from the call site.
-[[noreturn]] void RaiseFault(int code, std::source_location site = std::source_location::current());
+[[noreturn]] void RaiseFault(int code, FaultSite site = FaultSite::Here());
 
 // Stops as a fault when code is not 0; for checked operations.
-inline void CheckIo(int code, std::source_location site = std::source_location::current()) {
+inline void CheckIo(int code, FaultSite site = FaultSite::Here()) {
   if (code != 0) RaiseFault(code, site);
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A demo visit of the shop: builds the program, makes a sample KESH directory
-# in a scratch folder and runs node 1 there with a local logon on this
-# terminal. Press Enter at the logon for the sysop's name, or type a name.
+# A demo visit of the shop: builds the program and the sample generator,
+# makes a sample KESH directory in a scratch folder and runs node 1 there with
+# a local logon on this terminal. Press Enter at the logon for the sysop's name, or type a name.
 #
 # The run happens inside the sample directory, as KESH runs its modules, so
 # ERROR.LOG and error.log land beside the sample files, never in the
@@ -14,7 +14,8 @@ repo=$(pwd)
 BUILD_DIR=${BUILD_DIR:-build}
 case $BUILD_DIR in /*) build=$BUILD_DIR ;; *) build=$repo/$BUILD_DIR ;; esac
 
-bash scripts/build.sh
+# Only what the demo runs: the program and the sample generator.
+BUILD_TARGETS="ZEZERAD make_sample_kesh" bash scripts/build.sh
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zezerad-demo.XXXXXX")
 if [[ ${KEEP_DEMO:-1} == 0 ]]; then

@@ -9,7 +9,8 @@ command -v tmux >/dev/null || need+=(tmux)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -d /usr/include/gtest ] || need+=(libgtest-dev)
 [ -d /usr/include/benchmark ] || need+=(libbenchmark-dev)
-if [ "${ZEZERAD_FUZZ:-0}" = 1 ]; then
+# The second compiler (the sanitizer and fuzz build): ZEZERAD_CLANG=1.
+if [ "${ZEZERAD_CLANG:-${ZEZERAD_FUZZ:-0}}" = 1 ]; then
   command -v clang++ >/dev/null || need+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
 fi

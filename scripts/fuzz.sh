@@ -1,20 +1,18 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses (fuzz/*_fuzz.cc) with clang, libFuzzer,
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/, runs each for
+# AddressSanitizer and UndefinedBehaviorSanitizer in the clang build
+# (build-clang/, see scripts/clang_build.sh), runs each for
 # a bounded time from its seed corpus and fails on any crash, leak, timeout or
 # undefined behaviour. Prints the executions of each harness.
 #
 #   ZEZERAD_FUZZ_SECONDS=60 bash scripts/fuzz.sh          # longer runs
 #   bash scripts/fuzz.sh drop_door_sys module_list          # only these harnesses
 #
-# A failing input is kept as build-fuzz/artifacts/<harness>-crash-<sha>;
-# replay it with build-fuzz/fuzz/<harness>_fuzz <file>.
+# A failing input is kept as build-clang/artifacts/<harness>-crash-<sha>;
+# replay it with build-clang/fuzz/<harness>_fuzz <file>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ZEZERAD_FUZZ=1 bash scripts/deps.sh
-
 seconds=${ZEZERAD_FUZZ_SECONDS:-5}
-build=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=$(nproc)
 
 if [ $# -gt 0 ]; then
@@ -27,13 +25,7 @@ else
   done
 fi
 
-# Coverage for the whole program; std::source_location for clang versions
-# whose builtins lack it.
-cov="-fsanitize=fuzzer-no-link"
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DZEZERAD_FUZZ=ON -DZEZERAD_SANITIZE=ON -DZEZERAD_BENCH=OFF \
-  -DCMAKE_C_FLAGS="$cov" -DCMAKE_CXX_FLAGS="$cov -include $PWD/fuzz/source_location_compat.h" >/dev/null
+build=$(bash scripts/clang_build.sh)
 targets=()
 for n in "${names[@]}"; do targets+=("${n}_fuzz"); done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$build/fuzz-build.log" 2>&1 || {

@@ -1,18 +1,13 @@
 #!/usr/bin/env bash
-# Builds the unit tests and the ZEZERAD binary with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/ and runs the whole test suite
-# there; then replays every fuzz seed corpus through its harness (built as a
-# plain replaying program). Any sanitizer report fails the run.
+# Builds everything with clang, warnings as errors, AddressSanitizer and
+# UndefinedBehaviorSanitizer in the clang build (build-clang/, see
+# scripts/clang_build.sh) and runs the whole test suite there; then replays
+# every fuzz seed corpus through its harness. Any sanitizer report fails the
+# run. With scripts/build.sh's g++ build this is the second compiler CI uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
-
-build=${ASAN_BUILD_DIR:-build-asan}
+build=$(bash scripts/clang_build.sh)
 jobs=$(nproc)
-# Unoptimised with line tables only: the sanitizers' reports keep their file
-# and line, and the build takes less than half the time of an optimised one.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-  -DZEZERAD_SANITIZE=ON -DZEZERAD_FUZZ=ON -DZEZERAD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >"$build/sanitize-build.log" 2>&1 || {
   tail -n 60 "$build/sanitize-build.log"
   echo "sanitize: build failed (log: $build/sanitize-build.log)" >&2
@@ -27,10 +22,18 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 (cd "$build" && ctest --output-on-failure -j "$jobs")
 
+# Each harness runs its seed corpus once (-runs=0: no new inputs), in a
+# scratch directory for the files the harnesses write.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zz-replay.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
 for src in fuzz/*_fuzz.cc; do
   n=$(basename "$src" .cc)
   corpus="fuzz/corpus/${n%_fuzz}"
   [ -d "$corpus" ] || continue
-  "$build/fuzz/$n" "$corpus" >/dev/null
+  TMPDIR=$scratch "$build/fuzz/$n" -runs=0 -artifact_prefix="$scratch/" "$corpus" >"$build/replay-$n.log" 2>&1 || {
+    tail -n 30 "$build/replay-$n.log" >&2
+    echo "sanitize: $n failed on its seed corpus (log: $build/replay-$n.log)" >&2
+    exit 1
+  }
 done
-echo "sanitize: unit tests and fuzz corpora clean under ASan and UBSan"
+echo "sanitize: the test suite and the fuzz corpora clean under clang, ASan and UBSan"

@@ -14,7 +14,7 @@
 namespace visit {
 namespace {
 
-constexpr int kIac = 255, kWill = 251, kWont = 252, kDo = 253, kDont = 254, kSb = 250, kSe = 240;
+constexpr int kIac = 255, kWill = 251, kDo = 253, kDont = 254, kSb = 250, kSe = 240;
 
 std::string B(std::initializer_list<int> bytes) {
   std::string s;
