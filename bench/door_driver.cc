@@ -14,7 +14,6 @@
 // scripts/bench.sh can build its table from them.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -34,11 +33,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "tests/support/programs.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -73,81 +76,37 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   if (!out) Fail("cannot write " + path);
 }
 
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
-
-void Put16(std::string& rec, std::size_t at, std::int16_t v) {
-  auto u = static_cast<std::uint16_t>(v);
-  rec[at] = static_cast<char>(u & 0xFF);
-  rec[at + 1] = static_cast<char>(u >> 8);
-}
-void Put32(std::string& rec, std::size_t at, std::int32_t v) {
-  auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) rec[at + static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
-}
-
-// A KESH directory for node 1 whose player (record 0) carries a Doberman,
-// so that the sale question can be asked and declined any number of times.
-// remote: DOOR.SYS names COM1 and the line is standard input and output;
-// otherwise DOOR.SYS names COM0 and the session is local.
-std::string MakeKeshDir(bool remote) {
+// A KESH directory for node 1 made by the sample generator built beside the
+// program; its player (record 1) carries a Doberman, so that the sale
+// question can be asked and declined any number of times. remote: the caller
+// is on the line that is standard input and output; otherwise DOOR.SYS names
+// COM0 and the session is local.
+std::string MakeKeshDir(const std::string& binary, bool remote) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zz-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
   std::string dir = pattern + "/";
   gScratch = dir;
-  std::filesystem::create_directory(dir + "drop");
-  WriteFile(dir + "node1.dat", CrLf({"; bench node", "BBSTYPE DOORSYS", remote ? "FOSSIL" : "; local",
-                                     "BBSDROP " + dir + "drop", "STATUS ON"}));
-  std::vector<std::string> doorSys(20, "");
-  doorSys[0] = remote ? "COM1:" : "COM0:";
-  doorSys[4] = "38400";
-  doorSys[9] = "Bench Caller";
-  doorSys[14] = "100";
-  doorSys[18] = "120";
-  doorSys[19] = "GR";
-  WriteFile(dir + "drop/DOOR.SYS", CrLf(doorSys));
-  std::vector<std::string> info(14, "");
-  info[0] = "0";
-  info[5] = "`2Bench `%Caller";
-  WriteFile(dir + "info.1", CrLf(info));
-  std::string players;
-  for (int r = 0; r < 3; ++r) {
-    std::string rec(236, '\0');
-    Put16(rec, 80, 4);
-    rec[82] = 8;
-    std::memcpy(&rec[83], "Doberman", 8);
-    Put32(rec, 109, 25000 + r);
-    Put16(rec, 119, 150);
-    rec[162] = r == 1 ? 5 : 1;
-    players += rec;
+  std::string why;
+  if (!support::MakeSample(dir, "-n 1 -p 1 -t 120 -r " + support::ShellQuote(dir + "drop") + (remote ? " --fossil" : ""),
+                           &why, support::GeneratorBeside(binary)))
+    Fail("the sample generator failed: " + why);
+  if (!remote) {
+    // COM0 in the drop file: the caller is at the local keyboard.
+    std::ifstream in(dir + "drop/DOOR.SYS", std::ios::binary);
+    std::string doorSys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (doorSys.rfind("COM1:", 0) != 0) Fail("the sample DOOR.SYS does not start with COM1:");
+    WriteFile(dir + "drop/DOOR.SYS", "COM0:" + doorSys.substr(5));
   }
-  WriteFile(dir + "player.dat", players);
   return dir;
 }
 
 // ---------------------------------------------------------------- ptys
 
-struct Pty {
-  int master = -1;
-  int slave = -1;
-};
-
-Pty OpenPty(bool raw) {
-  Pty p;
-  struct winsize ws {};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  if (::openpty(&p.master, &p.slave, nullptr, nullptr, &ws) != 0) Fail("openpty");
-  if (raw) {
-    termios t{};
-    ::tcgetattr(p.slave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(p.slave, TCSANOW, &t);
-  }
-  ::fcntl(p.master, F_SETFD, FD_CLOEXEC);
+// A pseudo-terminal of 80 by 25; raw for the reference programs (the door
+// sets its line raw itself).
+std::unique_ptr<support::PtyPair> OpenPty(bool raw) {
+  auto p = std::make_unique<support::PtyPair>(support::PtyPair::Options{.raw = raw, .rows = 25, .columns = 80});
+  if (!p->Open()) Fail("openpty");
   return p;
 }
 
@@ -331,16 +290,16 @@ constexpr int kThinkMs = 8;
 // The trivial echo program on a line of its own, measured key by key between
 // the door's keys so that both see the same load on the machine.
 struct RefEcho {
-  Pty line;
+  std::unique_ptr<support::PtyPair> line;
   pid_t pid = -1;
   Watch w;
   int sent = 0;
 
   explicit RefEcho(const std::string& program) {
     line = OpenPty(true);
-    pid = Spawn({program}, line.slave, -1, "");
-    ::close(line.slave);
-    w.line = line.master;
+    pid = Spawn({program}, line->slave, -1, "");
+    line->CloseSlave();
+    w.line = line->master;
     w.WaitQuiet(50);
   }
   double Sample() {
@@ -352,17 +311,17 @@ struct RefEcho {
     ::kill(pid, SIGTERM);
     rusage ru{};
     Reap(pid, 2000, &ru);
-    ::close(line.master);
+    line->CloseMaster();
   }
 };
 
 // The idle cost of a bare wait that wakes ten times a second.
 void RefTick(const std::string& refTick, int idleSeconds, double& cpuPercent, double& wakeups) {
-  Pty line = OpenPty(true);
-  pid_t pid = Spawn({refTick}, line.slave, -1, "");
-  ::close(line.slave);
+  auto line = OpenPty(true);
+  pid_t pid = Spawn({refTick}, line->slave, -1, "");
+  line->CloseSlave();
   Watch w;
-  w.line = line.master;
+  w.line = line->master;
   w.WaitQuiet(300);
   ProcSample a = SampleProc(pid);
   auto t0 = Clock::now();
@@ -374,23 +333,23 @@ void RefTick(const std::string& refTick, int idleSeconds, double& cpuPercent, do
   ::kill(pid, SIGTERM);
   rusage ru{};
   Reap(pid, 2000, &ru);
-  ::close(line.master);
+  line->CloseMaster();
 }
 
 int Visit(const std::string& binary, const std::string& refEcho, const std::string& refTick) {
   const int idleSeconds = Env("ZZ_BENCH_IDLE_SECONDS", 10);
   const int samples = Env("ZZ_BENCH_KEYS", 400);
-  std::string dir = MakeKeshDir(true);
-  Pty line = OpenPty(false);  // the door sets its line raw itself
-  Pty sysop = OpenPty(false);
+  std::string dir = MakeKeshDir(binary, true);
+  auto line = OpenPty(false);  // the door sets its line raw itself
+  auto sysop = OpenPty(false);
   auto t0 = Clock::now();
-  pid_t pid = Spawn({binary, "1", dir}, line.slave, sysop.slave, dir);
+  pid_t pid = Spawn({binary, "1", dir}, line->slave, sysop->slave, dir);
   std::fprintf(stderr, "zz_bench_driver: the door runs as process %d\n", static_cast<int>(pid));
-  ::close(line.slave);
-  ::close(sysop.slave);
+  line->CloseSlave();
+  sysop->CloseSlave();
   Watch w;
-  w.line = line.master;
-  w.sysop = sysop.master;
+  w.line = line->master;
+  w.sysop = sysop->master;
 
   Expect(w, "Shall you enter", 20000, "at the approach");
   double approachMs = MsSince(t0);
@@ -458,8 +417,8 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
   Figure("peak_rss_mib", static_cast<double>(ru.ru_maxrss) / 1024.0, "MiB");
   Figure("start_to_approach_remote_ms", approachMs, "ms");
   Figure("kick_to_exit_ms", kickToExitMs, "ms");
-  ::close(line.master);
-  ::close(sysop.master);
+  line->CloseMaster();
+  sysop->CloseMaster();
   std::filesystem::remove_all(dir);
   return 0;
 }
@@ -470,28 +429,28 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
 // the start to the marker on the terminal; the bytes up to it in *shown.
 double TimeToMarker(const std::vector<std::string>& argv, const std::string& cwd, std::string_view marker,
                     std::string* shown, const std::string& endKeys, bool raw) {
-  Pty tty = OpenPty(raw);
+  auto tty = OpenPty(raw);
   auto t0 = Clock::now();
-  pid_t pid = Spawn(argv, tty.slave, tty.slave, cwd);
-  ::close(tty.slave);
+  pid_t pid = Spawn(argv, tty->slave, tty->slave, cwd);
+  tty->CloseSlave();
   Watch w;
-  w.line = tty.master;
+  w.line = tty->master;
   Expect(w, marker, 10000, "on the local screen");
   double ms = MsSince(t0);
   if (shown) *shown = w.lineOut.substr(0, w.mark);
   for (char k : endKeys) {
     w.WaitQuiet(30);
-    if (::write(tty.master, &k, 1) != 1) break;
+    if (::write(tty->master, &k, 1) != 1) break;
   }
   rusage ru{};
   Reap(pid, 10000, &ru, &w);
-  ::close(tty.master);
+  tty->CloseMaster();
   return ms;
 }
 
 int Start(const std::string& binary, const std::string& refPrint) {
   const int runs = Env("ZZ_BENCH_START_RUNS", 9);
-  std::string dir = MakeKeshDir(false);
+  std::string dir = MakeKeshDir(binary, false);
   const std::string marker = "After following";
   std::vector<double> door, ref;
   std::string shown;
@@ -511,16 +470,16 @@ int Start(const std::string& binary, const std::string& refPrint) {
 }
 
 int Banner(const std::string& binary) {
-  Pty tty = OpenPty(false);
+  auto tty = OpenPty(false);
   auto t0 = Clock::now();
-  pid_t pid = Spawn({binary}, tty.slave, tty.slave, "");
-  ::close(tty.slave);
+  pid_t pid = Spawn({binary}, tty->slave, tty->slave, "");
+  tty->CloseSlave();
   Watch w;
-  w.line = tty.master;
+  w.line = tty->master;
   rusage ru{};
   int code = Reap(pid, 10000, &ru, &w);
   Figure("banner_ms", MsSince(t0), "ms");
-  ::close(tty.master);
+  tty->CloseMaster();
   return code == 0 ? 0 : 1;
 }
 

@@ -5,8 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,27 +20,25 @@
 #include "platform/console.h"
 #include "platform/terminal_view.h"
 #include "serial/transport.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
 // A raw pseudo-terminal and a thread that empties its far end.
 struct DrainedPty {
-  int master = -1;
-  int slave = -1;
-  char name[128] = {};
+  support::PtyPair pair{{.raw = true}};
+  const int master = pair.master;
+  const int slave = pair.slave;
+  const char* const name = pair.name.c_str();
   std::atomic<bool> stop{false};
   std::atomic<long long> received{0};
   std::thread reader;
 
   DrainedPty() {
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    if (!pair.Open()) {
       std::perror("openpty");
       std::abort();
     }
-    termios t{};
-    ::tcgetattr(slave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave, TCSANOW, &t);
     reader = std::thread([this] {
       char buf[65536];
       while (!stop.load()) {
@@ -57,8 +53,6 @@ struct DrainedPty {
   ~DrainedPty() {
     stop = true;
     reader.join();
-    ::close(slave);
-    ::close(master);
   }
 };
 

@@ -11,7 +11,7 @@ bash scripts/deps.sh
 
 build=${BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEZERAD_BENCH=ON -DZEZERAD_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ZEZERAD zz_bench zz_bench_driver ref_echo ref_print ref_tick \
+cmake --build "$build" -j "$(nproc)" --target ZEZERAD make_sample_kesh zz_bench zz_bench_driver ref_echo ref_print ref_tick \
   >"$build/bench-build.log" 2>&1 || {
   tail -n 40 "$build/bench-build.log"
   echo "bench: build failed (log: $build/bench-build.log)" >&2

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +26,7 @@
 #include "serial/transport.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
+#include "support/pty_pair.h"
 
 // Everything readable on the descriptor until it has been quiet for 50 ms.
 inline std::string ReadUntilQuiet(int fd) {
@@ -42,15 +43,13 @@ inline std::string ReadUntilQuiet(int fd) {
 }
 
 // A remote caller as door start-up finds one: a raw pseudo-terminal pair as
-// COM1 (the test keeps both ends), DOOR.SYS in dir naming the caller there
-// with the given graphics word, and dir/node2.dat pointing at both; extra
-// goes at the end of the control file. Returns the control file's path.
-inline std::string WriteRemoteCaller(const std::string& dir, int& master, int& slave, const std::string& graphics,
-                                     const std::string& extra = "") {
-  termios raw{};
-  ::cfmakeraw(&raw);
-  char name[128] = {};
-  EXPECT_EQ(::openpty(&master, &slave, name, &raw, nullptr), 0);
+// COM1 (the test keeps both ends in line), DOOR.SYS in dir naming the caller
+// there with the given graphics word, and dir/node2.dat pointing at both;
+// extra goes at the end of the control file. Returns the control file's path.
+inline std::string WriteRemoteCaller(const std::string& dir, std::unique_ptr<support::PtyPair>& line,
+                                     const std::string& graphics, const std::string& extra = "") {
+  line = std::make_unique<support::PtyPair>(support::PtyPair::Options{.raw = true});
+  EXPECT_TRUE(line->Open());
   std::vector<std::string> lines(20);
   lines[0] = "COM1:";
   lines[4] = "2400";
@@ -62,7 +61,7 @@ inline std::string WriteRemoteCaller(const std::string& dir, int& master, int& s
   for (const std::string& l : lines) out << l << "\r\n";
   out.close();
   const std::string path = dir + "/node2.dat";
-  std::ofstream(path, std::ios::binary) << "BBSTYPE DOORSYS\r\nBBSDROP " + dir + "\r\nDEVICE1 " + name + "\r\n" +
+  std::ofstream(path, std::ios::binary) << "BBSTYPE DOORSYS\r\nBBSDROP " + dir + "\r\nDEVICE1 " + line->name + "\r\n" +
                                                extra;
   return path;
 }
@@ -78,14 +77,13 @@ class CallerLine {
 
   // Opens the pair; false when the system has no pseudo-terminals.
   bool Open() {
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) return false;
-    ::close(slave);  // the door opens it again by its path
-    slavePath_ = name;
+    pty_ = std::make_unique<support::PtyPair>();
+    if (!pty_->Open()) return false;
+    pty_->CloseSlave();  // the door opens it again by its path
+    master_ = pty_->master;
     return true;
   }
-  const std::string& SlavePath() const { return slavePath_; }
+  const std::string& SlavePath() const { return pty_->name; }
 
   // What the door sent, read until `count` bytes came or nothing more comes
   // within the safety limit (the limit only guards against a hang).
@@ -113,13 +111,13 @@ class CallerLine {
     ::poll(&p, 1, 5000);
   }
   void HangUp() {
-    if (master_ >= 0) ::close(master_);
+    if (pty_) pty_->CloseMaster();
     master_ = -1;
   }
 
  private:
+  std::unique_ptr<support::PtyPair> pty_;
   int master_ = -1;
-  std::string slavePath_;
 };
 
 class DoorIoTest : public ::testing::Test {

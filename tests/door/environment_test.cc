@@ -2,7 +2,6 @@
 // real pseudo-terminal line under the test clock.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "serial/transport.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
+#include "support/pty_pair.h"
 
 namespace {
 
@@ -30,22 +30,16 @@ class EnvironmentTest : public ::testing::Test {
     Door = DoorSession{};
   }
   void TearDown() override {
-    if (master_ >= 0) {
-      SerialClose(1);
-      ::close(master_);
-      ::close(slave_);
-    }
+    if (lineOpened_) SerialClose(1);
     support::RestoreDoorState();
   }
 
   // A remote session on COM1, which is a pseudo-terminal this test holds the
   // other side of.
   void OpenLine() {
-    termios raw{};
-    ::cfmakeraw(&raw);
-    char name[128];
-    ASSERT_EQ(::openpty(&master_, &slave_, name, &raw, nullptr), 0);
-    SerialSetPortDevice(1, name);
+    ASSERT_TRUE(line_.Open());
+    lineOpened_ = true;
+    SerialSetPortDevice(1, line_.name);
     SerialUseInternal();
     ASSERT_TRUE(SerialOpen(1));
     SerialSetSpeed(38400);
@@ -53,9 +47,10 @@ class EnvironmentTest : public ::testing::Test {
     Door.ComPort = 1;
     Door.PortOpened = 1;
   }
-  std::string ReadLine() const { return ReadUntilQuiet(master_); }
+  std::string ReadLine() const { return ReadUntilQuiet(line_.master); }
 
-  int master_ = -1, slave_ = -1;
+  support::PtyPair line_{{.raw = true}};  // COM1, when a test opens it
+  bool lineOpened_ = false;
 };
 
 TEST_F(EnvironmentTest, NoDosMultitaskerAnswersOnLinux) {
@@ -124,7 +119,7 @@ TEST_F(EnvironmentTest, RipAnswers) {
     SetUp();
     OpenLine();
     std::string answer = c.answer;
-    ASSERT_EQ(::write(master_, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+    ASSERT_TRUE(line_.Write(answer));
     ::usleep(20000);
 
     std::int64_t start = MonotonicMs();

@@ -1,11 +1,11 @@
 // The door's start-up for callers of each display kind, the multitasker kind
 // it settles on, and the video mode its exit handler puts back.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "platform/program_stop.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
+#include "support/pty_pair.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -29,19 +30,16 @@ class StartGraphicsTest : public ::testing::Test {
     Door = DoorSession{};
   }
   void TearDown() override {
-    if (master_ >= 0) {
-      ::close(master_);
-      ::close(slave_);
-    }
+    line_.reset();
     support::RestoreDoorState();
   }
 
   // A remote caller on COM1 (a pseudo-terminal) whose DOOR.SYS gives the
   // graphics word; the extra text goes into the node control file.
   std::string Remote(const std::string& graphics, const std::string& extra = "") {
-    return WriteRemoteCaller(dir_, master_, slave_, graphics, extra);
+    return WriteRemoteCaller(dir_, line_, graphics, extra);
   }
-  std::string Received() const { return ReadUntilQuiet(master_); }
+  std::string Received() const { return ReadUntilQuiet(line_->master); }
   static void Arguments(std::vector<std::string> args) {
     static std::vector<std::string> kept;
     kept = std::move(args);
@@ -55,7 +53,7 @@ class StartGraphicsTest : public ::testing::Test {
   support::ScratchDir scratch_{"zz_startgfx"};
   std::string dir_ = scratch_.path();
   support::WorkingDir cwd_{dir_};
-  int master_ = -1, slave_ = -1;
+  std::unique_ptr<support::PtyPair> line_;  // a remote caller's line
 };
 
 // Only an ANSI caller gets the status background before anything else; a
@@ -81,9 +79,7 @@ TEST_F(StartGraphicsTest, WhatEachDisplayKindReceivesAtStart) {
     EXPECT_EQ(sent.find("\x1b[!") != std::string::npos, c.asked) << sent;
     EXPECT_EQ(ScreenShows("Checking for RIP"), c.asked);
     EXPECT_EQ(support::StopCode([] { StopProgram(0); }), 0);
-    ::close(master_);
-    ::close(slave_);
-    master_ = slave_ = -1;
+    line_.reset();
     support::ResetDoorState({10, 0, 0, 0});
     Door = DoorSession{};
   }

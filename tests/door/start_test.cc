@@ -3,12 +3,12 @@
 // and the exit handler in the chain.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +22,7 @@
 #include "serial/transport.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
+#include "support/pty_pair.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -47,10 +48,7 @@ class DoorStartTest : public ::testing::Test {
     SetDoorArguments(2, argv);
   }
   void TearDown() override {
-    if (master_ >= 0) {
-      ::close(master_);
-      ::close(slave_);
-    }
+    line_.reset();
     support::RestoreDoorState();
   }
 
@@ -61,15 +59,15 @@ class DoorStartTest : public ::testing::Test {
   }
   // A remote caller on COM1, a pseudo-terminal; DOOR.SYS names them.
   std::string RemoteControl(const std::string& extra = "") {
-    return WriteRemoteCaller(dir_, master_, slave_, "GR", extra);
+    return WriteRemoteCaller(dir_, line_, "GR", extra);
   }
-  std::string Received() const { return ReadUntilQuiet(master_); }
+  std::string Received() const { return ReadUntilQuiet(line_->master); }
   int Stop() { return support::StopCode([] { StopProgram(0); }); }
 
   support::ScratchDir scratch_{"zz_start"};
   std::string dir_ = scratch_.path();
   support::WorkingDir cwd_{dir_};
-  int master_ = -1, slave_ = -1;
+  std::unique_ptr<support::PtyPair> line_;  // a remote caller's line
 };
 
 TEST_F(DoorStartTest, LocalSessionWithTheLocalLogon) {
@@ -118,7 +116,7 @@ TEST_F(DoorStartTest, RemoteSessionOpensTheLineAndAsksForRip) {
   EXPECT_EQ(Door.MinutesAllowed, 45);
   EXPECT_EQ(Door.GraphicsMode, 3);
   termios t{};
-  ASSERT_EQ(::tcgetattr(slave_, &t), 0);
+  ASSERT_EQ(::tcgetattr(line_->slave, &t), 0);
   EXPECT_EQ(::cfgetospeed(&t), B38400);  // the locked speed, not the caller's
 
   // The RIP query, the line end after the wait, then the status background
@@ -188,7 +186,7 @@ TEST_F(DoorStartTest, ControlFileErrorStopsBeforeTheDropFile) {
   }
   EXPECT_EQ(code, 0);
   EXPECT_GE(MonotonicMs() - start, 2000);
-  EXPECT_TRUE(ScreenShows("ERROR: Configuration file, " + dir_ + "/missing.dat, is missing!"));
+  EXPECT_TRUE(support::ScreenShowsWrapped("ERROR: Configuration file, " + dir_ + "/missing.dat, is missing!"));
   EXPECT_EQ(Door.PortOpened, 0);
   EXPECT_EQ(gRan, std::vector<std::string>{"earlier"});
 }

@@ -222,9 +222,8 @@ TEST_F(ControlFileTest, MissingFileIsReportedAndStops) {
   std::int64_t before = MonotonicMs();
   std::string path = Dir() + "node9.dat";
   EXPECT_EQ(StopCode([&] { ReadControlFile(path); }), 0);
-  std::string text;
-  for (const std::string& line : ScreenLines()) text += line;  // a long path wraps
-  EXPECT_EQ(text, "ERROR: Configuration file, " + path + ", is missing!");
+  // A long path wraps.
+  EXPECT_EQ(ScreenLines(), support::AsScreenRows({"ERROR: Configuration file, " + path + ", is missing!"}));
   EXPECT_EQ(LocalScreen().bells - bells, 4u);
   EXPECT_GE(MonotonicMs() - before, 2000);
 }

@@ -79,8 +79,5 @@ TEST_F(DoorConfigTest, DoorSysAnnouncesItself) {
   WriteFile("DOOR.SYS", CrLf(DoorSysLines()));
   PrepareDropRead(BbsDoorSys);
   ReadDropFile();
-  std::vector<std::string> screen = ScreenLines();
-  ASSERT_EQ(screen.size(), 2u);
-  EXPECT_EQ(screen[0], Dir());
-  EXPECT_EQ(screen[1], "Opening \"DOOR.SYS\".");
+  EXPECT_EQ(ScreenLines(), support::AsScreenRows({Dir(), "Opening \"DOOR.SYS\"."}));
 }

@@ -9,11 +9,7 @@ TEST_F(DoorConfigTest, MissingDropFileIsFatalWithBellsAndWait) {
   std::int64_t before = MonotonicMs();
   std::uint64_t bellsBefore = LocalScreen().bells;
   EXPECT_EQ(StopCode([] { ReadDropFile(); }), 0);
-  std::vector<std::string> screen = ScreenLines();
-  ASSERT_EQ(screen.size(), 3u);
-  EXPECT_EQ(screen[0], Dir());
-  EXPECT_EQ(screen[1], "Opening \"DOOR.SYS\".");
-  EXPECT_EQ(screen[2], "ERROR: Cannot load DOOR.SYS");
+  EXPECT_EQ(ScreenLines(), support::AsScreenRows({Dir(), "Opening \"DOOR.SYS\".", "ERROR: Cannot load DOOR.SYS"}));
   EXPECT_EQ(LocalScreen().bells - bellsBefore, 4u);
   EXPECT_GE(MonotonicMs() - before, 2000);
   EXPECT_FALSE(Termination().fault);

@@ -3,17 +3,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/programs.h"
+#include "support/scratch_dir.h"
+#include "support/tmux.h"
 
 namespace {
-
-std::string Run(const std::string& command) { return support::ShellOutput(command); }
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -27,49 +24,37 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// The program under tmux, on a real terminal of 80 by 25, read back from the
-// pane after it ended.
+// The program on a tmux pane of 80 by 25, its exit status echoed after it
+// by the pane's shell; read back from the pane after it ended, with whether
+// the terminal's modes are as before.
 class TmuxRun {
  public:
-  explicit TmuxRun(const std::string& arguments, const std::string& environment = "unset ZEZERAD_NO_TERMINAL; ") {
-    static int runs = 0;
-    socket_ = "zzbanner" + std::to_string(::getpid()) + "_" + std::to_string(++runs);
-    binary_ = support::BuiltPrograms().binary;
-    // The terminal's settings before and after the run are compared, so that
-    // a terminal left raw or without echo shows.
-    const std::string inner = environment + "before=$(stty -g); \"" + binary_ + "\"" + arguments +
-                              "; echo EXIT=$?; [ \"$before\" = \"$(stty -g)\" ] && echo RESTORED; sleep 30";
+  explicit TmuxRun(const std::string& arguments, const std::string& environment = "")
+      : pane_(scratch_.path()) {
     start_ = std::chrono::steady_clock::now();
-    Run("tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 '" + inner + "' 2>&1");
+    started_ = pane_.Start(environment + support::ShellQuote(support::BuiltPrograms().binary) + arguments +
+                           "; echo EXIT=$?");
   }
-  ~TmuxRun() { Run("tmux -L " + socket_ + " kill-server 2>/dev/null"); }
 
-  // Waits for the program's end (at most 20 seconds); the pane's lines.
+  // Waits for the program's end; the pane's lines, then "RESTORED" when the
+  // terminal's modes are the ones it had before.
   std::vector<std::string> WaitForExit() {
-    std::string pane;
-    for (int i = 0; i < 200; ++i) {
-      pane = Run("tmux -L " + socket_ + " capture-pane -p 2>/dev/null");
-      if (pane.find("EXIT=") != std::string::npos && pane.find("RESTORED") != std::string::npos) {
-        elapsed_ = std::chrono::steady_clock::now() - start_;
-        return SplitLines(pane);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return SplitLines(pane);
+    if (!started_ || pane_.WaitForExit() < 0) return SplitLines(pane_.Screen());
+    elapsed_ = std::chrono::steady_clock::now() - start_;
+    std::string pane = pane_.Screen();
+    while (!pane.empty() && pane.back() == '\n') pane.pop_back();
+    std::vector<std::string> lines = SplitLines(pane);
+    if (pane_.Modes() == pane_.ModesBefore()) lines.push_back("RESTORED");
+    return lines;
   }
-  // Waits until the pane shows text (at most 20 seconds).
-  bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      if (Run("tmux -L " + socket_ + " capture-pane -p 2>/dev/null").find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  void SendKeys(const std::string& keys) { Run("tmux -L " + socket_ + " send-keys " + keys); }
+  bool WaitFor(const std::string& text) { return pane_.WaitFor(text); }
+  void SendKeys(const std::string& keys) { pane_.Keys(keys); }
   std::chrono::steady_clock::duration elapsed_{};
 
  private:
-  std::string socket_, binary_;
+  support::ScratchDir scratch_{"zz_banner"};
+  support::TmuxPane pane_;
+  bool started_ = false;
   std::chrono::steady_clock::time_point start_;
 };
 
@@ -94,7 +79,7 @@ TEST(Banner, ThreeLinesStayAfterTheEndAndExitCodeIsZero) {
 // second and ends with 0, and nothing is drawn on the terminal.
 TEST(Banner, NoTerminalMeansNoView) {
   ASSERT_FALSE(support::BuiltPrograms().binary.empty()) << support::BuiltPrograms().missing;
-  TmuxRun run("", "export ZEZERAD_NO_TERMINAL=1; ");
+  TmuxRun run("", "ZEZERAD_NO_TERMINAL=1 ");
   std::vector<std::string> lines = run.WaitForExit();
   ASSERT_GE(lines.size(), 2u) << "the program did not end";
   EXPECT_EQ(lines[0], "EXIT=0");

@@ -4,11 +4,11 @@
 // door gets its hang-up and must save the visit.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include "support/pty_pair.h"
 #include "visit_fixture.h"
 
 namespace visit {
@@ -17,7 +17,7 @@ namespace {
 class BbsLineTest : public VisitTest {
  protected:
   void TearDown() override {
-    if (master_ >= 0) ::close(master_);
+    line_.CloseMaster();
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
@@ -26,8 +26,8 @@ class BbsLineTest : public VisitTest {
   }
 
   void StartOnLine() {
-    int slave = -1;
-    ASSERT_EQ(::openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_TRUE(line_.Open());
+    const int slave = line_.slave;
     pid_ = ::fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
@@ -37,13 +37,11 @@ class BbsLineTest : public VisitTest {
       ::dup2(slave, 1);
       int err = ::open((dir_ + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (err >= 0) ::dup2(err, 2);
-      ::close(master_);
-      if (slave > 2) ::close(slave);
       if (::chdir(dir_.c_str()) != 0) ::_exit(126);
       ::execl(binary_.c_str(), "ZEZERAD", "1", kesh_.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    ::close(slave);
+    line_.CloseSlave();
   }
 
   // Reads what the caller receives until the text arrives after the last
@@ -51,10 +49,10 @@ class BbsLineTest : public VisitTest {
   bool WaitFor(const std::string& text, int seconds = 20) {
     return Poll(
         [&] {
-          pollfd p{master_, POLLIN, 0};
+          pollfd p{line_.master, POLLIN, 0};
           char buf[4096];
           while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-            ssize_t n = ::read(master_, buf, sizeof buf);
+            ssize_t n = ::read(line_.master, buf, sizeof buf);
             if (n <= 0) break;
             received_.append(buf, static_cast<std::size_t>(n));
           }
@@ -65,7 +63,7 @@ class BbsLineTest : public VisitTest {
         },
         seconds);
   }
-  void Send(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Send(const std::string& keys) { ASSERT_TRUE(line_.Write(keys)); }
 
   int ExitStatus() {
     int status = 0;
@@ -75,7 +73,7 @@ class BbsLineTest : public VisitTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  int master_ = -1;
+  support::PtyPair line_;  // the master is the caller's side
   pid_t pid_ = -1;
   std::string received_;
   std::size_t seen_ = 0;
@@ -98,8 +96,7 @@ TEST_F(BbsLineTest, CallerHangsUpAfterAPurchase) {
   Send(" ");
   ASSERT_TRUE(WaitFor("What do you wish to do? [")) << received_;
 
-  ::close(master_);  // the caller hangs up
-  master_ = -1;
+  line_.CloseMaster();  // the caller hangs up
   EXPECT_EQ(ExitStatus(), 0) << ReadFile(dir_ + "/stderr");
   ExpectSavedAndUnlocked(AfterHampster());
   EXPECT_FALSE(fs::exists(dir_ + "/ERROR.LOG"));

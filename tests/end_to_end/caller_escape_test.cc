@@ -90,14 +90,14 @@ class CallerEscapes : public ::testing::Test {
 // the checks below would see them.
 TEST_F(CallerEscapes, TheTerminalWouldObeyTheseRequests) {
   ScratchDir scratch;
-  SysopTerminal pane(scratch.path());
+  support::TmuxPane pane(scratch.path());
   std::string all;
   for (const Sequence& s : Sequences())
     if (std::string(s.name).find("RIS") == std::string::npos) all += s.bytes;
   std::ofstream(scratch.path() + "/requests", std::ios::binary) << all;
-  ASSERT_TRUE(pane.Start("cat requests; sleep 100"));
+  ASSERT_TRUE(pane.StartHeld("cat requests; sleep 100"));
   pane.Go();
-  ASSERT_TRUE(visit::Poll([&] { return pane.Display("#{pane_title}") == "pwned"; }, 10)) << pane.State();
+  ASSERT_TRUE(support::Poll([&] { return pane.Display("#{pane_title}") == "pwned"; }, 10)) << pane.State();
   EXPECT_EQ(pane.Display("#{alternate_on}"), "1");
   EXPECT_NE(pane.Buffers(), "");
 }
@@ -112,8 +112,8 @@ TEST_F(CallerEscapes, NothingTheCallerSendsInAChatReachesTheSysopsTerminal) {
     const std::string dir = scratch.path(), kesh = dir + "/kesh/";
     CallerLine line;
     if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
-    SysopTerminal sysop(dir);
-    if (!sysop.Start(Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
+    support::TmuxPane sysop(dir);
+    if (!sysop.StartHeld(Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
       f = "the sysop's terminal did not start";
       return;
     }
@@ -136,7 +136,7 @@ TEST_F(CallerEscapes, NothingTheCallerSendsInAChatReachesTheSysopsTerminal) {
 
     line.Send("hi " + kControls + " " + row.eight);
     const std::string expected = "\u00bbhi " + kControlsShown + " " + row.shown;
-    if (!visit::Poll([&] { return TrimRight(visit::Row(sysop.Screen(), 20)) == expected; }, 20))
+    if (!support::Poll([&] { return TrimRight(visit::Row(sysop.Screen(), 20)) == expected; }, 20))
       f += "row 20 shows \"" + TrimRight(visit::Row(sysop.Screen(), 20)) + "\" for \"" + expected + "\"; ";
     if (sysop.State() != during) f += "the terminal changed in the chat: " + sysop.State() + "; ";
 
@@ -162,8 +162,8 @@ TEST_F(CallerEscapes, Utf8CallerSeesTheChatPromptAsUnicode) {
   std::string why;
   ASSERT_TRUE(MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &why)) << why;
   std::ofstream(kesh + "node1.dat", std::ios::app | std::ios::binary) << "UTF8\r\n";
-  SysopTerminal sysop(dir);
-  ASSERT_TRUE(sysop.Start(Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh)));
+  support::TmuxPane sysop(dir);
+  ASSERT_TRUE(sysop.StartHeld(Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh)));
   sysop.Go();
   ASSERT_TRUE(line.WaitFor("Shall you enter?")) << line.Text();
   ASSERT_TRUE(sysop.WaitFor("Shall you enter?")) << sysop.Screen();

@@ -1,21 +1,19 @@
 // What the fault tables share: the program and the sample generator, a
 // private scratch directory per case, the caller's line as a pseudo-terminal
 // that the test holds, the door started as a child process of the test (no
-// local terminal) or in a tmux pane that is the sysop's terminal, and the
-// preloaded library that makes a named file fail.
+// local terminal) or in a tmux pane that is the sysop's terminal
+// (support/tmux.h), and the preloaded library that makes a named file fail.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +28,9 @@
 
 #include "hostfiles/player_record.h"
 #include "support/programs.h"
+#include "support/pty_pair.h"
 #include "support/scratch_dir.h"
+#include "support/tmux.h"
 #include "visit_fixture.h"
 
 namespace faults {
@@ -92,39 +92,19 @@ inline std::string Visible(const std::string& raw) {
 // input and output.
 class CallerLine {
  public:
-  CallerLine() {
-    char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
-      ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-      ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-      ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-      device_ = name;
-    }
-  }
-  ~CallerLine() {
-    HangUp();
-    if (slave_ >= 0) ::close(slave_);
-  }
+  CallerLine() : pty_({.nonBlockingMaster = true}) {}
   CallerLine(const CallerLine&) = delete;
   CallerLine& operator=(const CallerLine&) = delete;
 
-  bool Open() const { return master_ >= 0; }
-  const std::string& Device() const { return device_; }
-  int Slave() const { return slave_; }
+  bool Open() const { return pty_.Open(); }
+  const std::string& Device() const { return pty_.name; }
+  int Slave() const { return pty_.slave; }
   // The test's own copy of the slave side goes once the door has its own,
   // so that closing the master is a hang-up the door alone sees.
-  void ReleaseSlave() {
-    if (slave_ >= 0) ::close(slave_);
-    slave_ = -1;
-  }
+  void ReleaseSlave() { pty_.CloseSlave(); }
 
-  void Send(const std::string& bytes) {
-    if (master_ >= 0) (void)!::write(master_, bytes.data(), bytes.size());
-  }
-  void HangUp() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
+  void Send(const std::string& bytes) { (void)pty_.Write(bytes); }
+  void HangUp() { pty_.CloseMaster(); }
 
   // Everything received so far, as the caller's terminal would show it.
   std::string Text() {
@@ -141,8 +121,8 @@ class CallerLine {
         seen_ = at + text.size();
         return true;
       }
-      if (std::chrono::steady_clock::now() > deadline || master_ < 0) return false;
-      pollfd p{master_, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > deadline || pty_.master < 0) return false;
+      pollfd p{pty_.master, POLLIN, 0};
       ::poll(&p, 1, 50);
     }
   }
@@ -151,10 +131,11 @@ class CallerLine {
   void Drain() {
     char buf[4096];
     ssize_t n;
-    while (master_ >= 0 && (n = ::read(master_, buf, sizeof buf)) > 0) raw_.append(buf, static_cast<std::size_t>(n));
+    while (pty_.master >= 0 && (n = ::read(pty_.master, buf, sizeof buf)) > 0)
+      raw_.append(buf, static_cast<std::size_t>(n));
   }
-  int master_ = -1, slave_ = -1;
-  std::string device_, raw_;
+  support::PtyPair pty_;
+  std::string raw_;
   std::size_t seen_ = 0;
 };
 
@@ -243,96 +224,6 @@ class DoorProcess {
   bool reaped_ = false;
 };
 
-// The sysop's terminal: a tmux pane of 80 by 25 on a server of its own. The
-// pane's shell records the terminal modes, waits until the test says go (so
-// that the test can look at the pane and pipe its output first), runs the
-// door command, writes its exit status and stays, so that the pane and its
-// pseudo-terminal outlive the program.
-class SysopTerminal {
- public:
-  explicit SysopTerminal(const std::string& dir)
-      : socket_("zz_fault_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++)), dir_(dir) {
-    std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g remain-on-exit on\n"
-                                          "set -g default-terminal screen\n"
-                                          "set -g set-clipboard on\n";
-  }
-  ~SysopTerminal() {
-    std::string socketPath = started_ ? Display("#{socket_path}") : std::string();
-    Run("kill-server");
-    if (!socketPath.empty()) ::unlink(socketPath.c_str());
-  }
-  SysopTerminal(const SysopTerminal&) = delete;
-  SysopTerminal& operator=(const SysopTerminal&) = delete;
-
-  // The door command runs through sh in the directory; "$$" written to
-  // door.pid by the shell that becomes the door.
-  bool Start(const std::string& doorCommand) {
-    std::string script = "stty -g > modes.before; while [ ! -e go ]; do sleep 0.05; done; sh -c " +
-                         Quote("echo $$ > door.pid; exec " + doorCommand) +
-                         "; echo $? > status.new && mv status.new status; exec sleep 100000";
-    started_ = true;
-    return Run("-f " + Quote(dir_ + "/tmux.conf") + " new-session -d -x 80 -y 25 -s zz -c " + Quote(dir_) + " " +
-               Quote("env -u ZEZERAD_NO_TERMINAL sh -c " + Quote(script))) == 0 &&
-           visit::Poll([&] { return fs::exists(dir_ + "/modes.before"); }, 20);
-  }
-  // Sends the pane's output (what programs write to the terminal) to a file.
-  void PipeOutputTo(const std::string& file) { Run("pipe-pane -O -t zz " + Quote("cat >> " + Quote(file))); }
-  void Go() { std::ofstream(dir_ + "/go") << ""; }
-
-  void Keys(const std::string& keys) { Run("send-keys -t zz " + keys); }
-  std::string Screen() { return Tm("capture-pane -p -t zz"); }
-  // The server's paste buffers, which a clipboard request would fill.
-  std::string Buffers() { return Tm("list-buffers"); }
-  bool WaitFor(const std::string& text, int seconds = 30) {
-    return visit::Poll([&] { return Screen().find(text) != std::string::npos; }, seconds);
-  }
-  std::string Display(const std::string& format) {
-    std::string out = Tm("display-message -p -t zz " + Quote(format));
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
-  // What a program may leave changed on a terminal: the screen in use, the
-  // cursor, the keypad and mouse modes, the size and the title.
-  std::string State() {
-    return Display(
-        "alternate=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag} "
-        "cursorkeys=#{keypad_cursor_flag} insert=#{insert_flag} mouse=#{mouse_any_flag} "
-        "origin=#{origin_flag} wrap=#{wrap_flag} size=#{pane_width}x#{pane_height} title=#{pane_title}");
-  }
-  // The terminal modes now, in the form stty -g gives them.
-  std::string Modes() {
-    std::string out = visit::Output("stty -g -F " + Quote(Display("#{pane_tty}")) + " 2>&1");
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-  std::string ModesBefore() {
-    std::string out = ReadFile(dir_ + "/modes.before");
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-  int DoorPid() {
-    if (!visit::Poll([&] { return !ReadFile(dir_ + "/door.pid").empty(); }, 20)) return -1;
-    return std::atoi(ReadFile(dir_ + "/door.pid").c_str());
-  }
-  // The door's exit status once it has ended, or -1.
-  int WaitForExit(int seconds = 30) {
-    const std::string file = dir_ + "/status";
-    if (!visit::Poll([&] { return fs::exists(file); }, seconds)) return -1;
-    return std::atoi(ReadFile(file).c_str());
-  }
-
- private:
-  int Run(const std::string& args) {
-    int status = std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Tm(const std::string& args) { return visit::Output("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }
-
-  static inline std::atomic<int> counter_{0};
-  std::string socket_, dir_;
-  bool started_ = false;
-};
-
 // The preloaded fault as environment settings for a door command; the
 // sanitizers' runtime, where the program has one, lets it go first.
 // after: the fault applies only once a file of that path exists (empty: from the start).
@@ -392,15 +283,6 @@ inline void Sell(PlayerRecord& r, std::int32_t sellingPrice, std::int16_t bonus)
   SetStrength(r, static_cast<std::int16_t>(Strength(r) - bonus));
 }
 
-// Writes a sample KESH directory with the generator; false with the reason.
-inline bool MakeSample(const std::string& kesh, const std::string& options, std::string* why) {
-  std::string cmd = Quote(support::BuiltPrograms().generator) + " " + options + " " + Quote(kesh) + " 2>&1";
-  std::string out = visit::Output(cmd + "; echo rc=$?");
-  if (out.find("rc=0") == std::string::npos) {
-    if (why) *why = cmd + ": " + out;
-    return false;
-  }
-  return true;
-}
+using support::MakeSample;
 
 }  // namespace faults

@@ -192,7 +192,7 @@ TEST_F(FaultTable, EveryWaitEndedByHangUpOrSignalKeepsWhatWasDone) {
 
 // What the sysop's terminal kept of the visit: empty when its modes and
 // state are as they were before the door started.
-std::string TerminalLeftAsFound(SysopTerminal& sysop, const std::string& stateBefore) {
+std::string TerminalLeftAsFound(support::TmuxPane& sysop, const std::string& stateBefore) {
   std::string found;
   std::string modes = sysop.Modes(), before = sysop.ModesBefore();
   if (modes != before) found += "terminal modes " + modes + " for " + before + "; ";
@@ -211,8 +211,8 @@ TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
     std::string& f = found[i];
     if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
     const std::string before = ReadFile(kesh + "player.dat");
-    SysopTerminal sysop(dir);
-    if (!sysop.Start(Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
+    support::TmuxPane sysop(dir);
+    if (!sysop.StartHeld(Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
       f = "the sysop's terminal did not start";
       return;
     }
@@ -226,7 +226,7 @@ TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
     if (!sysop.WaitFor("hello there")) f += "the sysop never saw the caller's words:\n" + sysop.Screen();
     line.ReleaseSlave();
     if (ends[i] == End::Terminate) {
-      ::kill(sysop.DoorPid(), SIGTERM);
+      ::kill(sysop.ProgramPid(), SIGTERM);
     } else {
       line.HangUp();
     }
@@ -273,8 +273,8 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
     CallerLine line;
     if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
     const std::string before = ReadFile(kesh + "player.dat");
-    SysopTerminal sysop(dir);
-    if (!sysop.Start(FaultEnv(shim, c.mode, "player.dat", c.fromStart ? "" : trigger) +
+    support::TmuxPane sysop(dir);
+    if (!sysop.StartHeld(FaultEnv(shim, c.mode, "player.dat", c.fromStart ? "" : trigger) +
                      Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
       f = "the sysop's terminal did not start";
       return;
@@ -412,8 +412,8 @@ TEST_F(FaultTable, ModuleListRewriteCutShortLeavesTheOldList) {
     std::ofstream(list, std::ios::binary) << others;
     const std::string binary = Quote(support::BuiltPrograms().binary);
     {
-      SysopTerminal sysop(dir);
-      if (!sysop.Start(FaultEnv(shim, c.mode, c.file) + binary + " config")) {
+      support::TmuxPane sysop(dir);
+      if (!sysop.StartHeld(FaultEnv(shim, c.mode, c.file) + binary + " config")) {
         f = "the sysop's terminal did not start";
         return;
       }
@@ -429,12 +429,8 @@ TEST_F(FaultTable, ModuleListRewriteCutShortLeavesTheOldList) {
         if (fs::exists(list + ".new")) f += "the new file is left; ";
       }
     }
-    fs::remove(dir + "/go");
-    fs::remove(dir + "/status");
-    fs::remove(dir + "/door.pid");
-    fs::remove(dir + "/modes.before");
-    SysopTerminal again(dir);
-    if (!again.Start(binary + " config")) {
+    support::TmuxPane again(dir);
+    if (!again.StartHeld(binary + " config")) {
       f += "the second terminal did not start";
       return;
     }

@@ -2,9 +2,7 @@
 // sysop's terminal) and the caller is on a pseudo-terminal that the test
 // holds. F10 ejects the caller with the visit's changes saved; F7 gives the
 // caller five more minutes on the status line.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +12,7 @@
 
 #include "hostfiles/player_record.h"
 #include "support/programs.h"
+#include "support/pty_pair.h"
 #include "support/scratch_dir.h"
 #include "tmux_pane.h"
 
@@ -27,15 +26,7 @@ class SysopKeysEndToEnd : public ::testing::Test {
     const support::Programs& programs = support::BuiltPrograms();
     if (!programs.Ready()) GTEST_FAIL() << programs.missing;
     binary_ = programs.binary;
-    sampleTool_ = programs.generator;
-    char slaveName[256] = {};
-    ASSERT_EQ(::openpty(&master_, &slave_, slaveName, nullptr, nullptr), 0);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    slaveName_ = slaveName;
-  }
-  void TearDown() override {
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
+    ASSERT_TRUE(line_.Open());
   }
 
   std::string Kesh() const { return dir_ + "/kesh/"; }
@@ -44,9 +35,10 @@ class SysopKeysEndToEnd : public ::testing::Test {
   // node 1, calling in on the pseudo-terminal with 60 minutes.
   void MakeSample() {
     fs::create_directory(dir_ + "/drop");
-    std::string cmd = TmuxPane::Quote(sampleTool_) + " -n 1 -p 1 -t 60 -r " + TmuxPane::Quote(dir_ + "/drop") +
-                      " -D " + TmuxPane::Quote(slaveName_) + " " + TmuxPane::Quote(Kesh()) + " >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string why;
+    ASSERT_TRUE(support::MakeSample(
+        Kesh(), "-n 1 -p 1 -t 60 -r " + TmuxPane::Quote(dir_ + "/drop") + " -D " + TmuxPane::Quote(line_.name), &why))
+        << why;
   }
   std::string StartCommand() const {
     return "cd " + TmuxPane::Quote(dir_) + " && " + TmuxPane::Quote(binary_) + " 1 " + TmuxPane::Quote(Kesh());
@@ -56,7 +48,7 @@ class SysopKeysEndToEnd : public ::testing::Test {
   const std::string& Caller() {
     char buf[4096];
     ssize_t n;
-    while ((n = ::read(master_, buf, sizeof buf)) > 0) received_.append(buf, static_cast<std::size_t>(n));
+    while ((n = ::read(line_.master, buf, sizeof buf)) > 0) received_.append(buf, static_cast<std::size_t>(n));
     return received_;
   }
   // Waits until the caller has received the text count times in all.
@@ -71,7 +63,7 @@ class SysopKeysEndToEnd : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-  void CallerTypes(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void CallerTypes(const std::string& keys) { ASSERT_TRUE(line_.Write(keys)); }
 
   // The minutes of the clock on the sysop's status line, or -1.
   static int ClockMinutes(const std::string& screen) {
@@ -84,8 +76,9 @@ class SysopKeysEndToEnd : public ::testing::Test {
   }
 
   support::ScratchDir scratch_{"zz_e2e_keys"};
-  std::string binary_, sampleTool_, dir_ = scratch_.path(), slaveName_;
-  int master_ = -1, slave_ = -1;
+  std::string binary_, dir_ = scratch_.path();
+  // The caller's line: the door opens the slave as COM1.
+  support::PtyPair line_{{.nonBlockingMaster = true}};
   std::string received_;
 };
 

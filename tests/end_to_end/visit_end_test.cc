@@ -11,11 +11,10 @@ TEST_F(VisitTest, CallerHangsUpAtTheMenu) {
   std::string tty = StartCaller();
   MakeKesh("--remote " + Quote(drop_) + " --device " + Quote(tty));
   StartDoor();
-  EnterAndBuyHampster("caller");
-  tmux_->Kill("caller");  // the caller's side of the line goes away
-  EXPECT_EQ(tmux_->WaitForExit("sysop"), 0) << tmux_->Screen("sysop");
-  EXPECT_NE(tmux_->Screen("sysop").find("Carrier Dropped, returning to BBS."), std::string::npos)
-      << tmux_->Screen("sysop");
+  EnterAndBuyHampster(caller_);
+  caller_.Kill();  // the caller's side of the line goes away
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
+  EXPECT_NE(sysop_.Screen().find("Carrier Dropped, returning to BBS."), std::string::npos) << sysop_.Screen();
   ExpectSavedAndUnlocked(AfterHampster());
 }
 
@@ -24,16 +23,15 @@ TEST_F(VisitTest, CallerHangsUpAtTheMenu) {
 TEST_F(VisitTest, TerminateSignalsAtTheMenuSaveThePurchase) {
   MakeKesh();
   StartDoor();
-  Tmux& t = *tmux_;
-  ASSERT_TRUE(t.WaitFor("sysop", "Please enter your name below")) << t.Screen("sysop");
-  t.Keys("sysop", "Enter");
-  EnterAndBuyHampster("sysop");
-  int pid = t.ProgramPid("sysop");
+  ASSERT_TRUE(sysop_.WaitFor("Please enter your name below")) << sysop_.Screen();
+  sysop_.Keys("Enter");
+  EnterAndBuyHampster(sysop_);
+  int pid = sysop_.ProgramPid();
   ASSERT_GT(pid, 1);
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   ::kill(pid, SIGTERM);  // the program may be gone already
-  EXPECT_EQ(t.WaitForExit("sysop"), 0) << t.Screen("sysop");
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
   ExpectSavedAndUnlocked(AfterHampster());
 }
 
@@ -57,16 +55,14 @@ TEST_F(VisitTest, StartUpFailures) {
     fs::remove_all(drop_);
     MakeKesh(c.remote ? "--remote " + Quote(drop_) + " --device /dev/null" : "");
     fs::remove(dir_ + "/" + c.removed);
-    tmux_ = std::make_unique<Tmux>(dir_);
     StartDoor();
-    Tmux& t = *tmux_;
     if (!c.remote && std::string(c.removed) != "kesh/node1.dat") {  // the local logon comes first
-      ASSERT_TRUE(t.WaitFor("sysop", "Please enter your name below")) << t.Screen("sysop");
-      t.Keys("sysop", "Enter");
+      ASSERT_TRUE(sysop_.WaitFor("Please enter your name below")) << sysop_.Screen();
+      sysop_.Keys("Enter");
     }
-    EXPECT_EQ(t.WaitForExit("sysop", 30), c.exitCode) << t.Screen("sysop");
+    EXPECT_EQ(sysop_.WaitForExit(30), c.exitCode) << sysop_.Screen();
     if (*c.text) {
-      EXPECT_NE(t.Screen("sysop").find(c.text), std::string::npos) << t.Screen("sysop");
+      EXPECT_NE(sysop_.Screen().find(c.text), std::string::npos) << sysop_.Screen();
     }
     if (fs::exists(kesh_ + "player.dat")) {
       EXPECT_TRUE(ReadFile(kesh_ + "player.dat") == before_);

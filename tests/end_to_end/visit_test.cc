@@ -10,20 +10,19 @@ namespace {
 TEST_F(VisitTest, LocalLogonBuysAnAnimalAndKicksRahkar) {
   MakeKesh();
   StartDoor();
-  Tmux& t = *tmux_;
-  ASSERT_TRUE(t.WaitFor("sysop", "Please enter your name below")) << t.Screen("sysop");
-  t.Keys("sysop", "Enter");
-  ASSERT_TRUE(t.WaitFor("sysop", "Shall you enter?")) << t.Screen("sysop");
+  ASSERT_TRUE(sysop_.WaitFor("Please enter your name below")) << sysop_.Screen();
+  sysop_.Keys("Enter");
+  ASSERT_TRUE(sysop_.WaitFor("Shall you enter?")) << sysop_.Screen();
   // The status row: the player's name from KESH, the shop's title and node.
-  ASSERT_TRUE(t.WaitFor("sysop", "The Zez Erad - Node 1")) << t.Screen("sysop");
-  std::string statusRow = Row(t.Screen("sysop"), 25);
+  ASSERT_TRUE(sysop_.WaitFor("The Zez Erad - Node 1")) << sysop_.Screen();
+  std::string statusRow = Row(sysop_.Screen(), 25);
   EXPECT_EQ(statusRow.rfind("Brannoc", 0), 0u) << statusRow;
   EXPECT_NE(statusRow.find("The Zez Erad - Node 1"), std::string::npos) << statusRow;
 
-  EnterAndBuyHampster("sysop");
-  t.Type("sysop", "k");
-  ASSERT_TRUE(t.WaitFor("sysop", "Hold On")) << t.Screen("sysop");
-  EXPECT_EQ(t.WaitForExit("sysop"), 0) << t.Screen("sysop");
+  EnterAndBuyHampster(sysop_);
+  sysop_.Type("k");
+  ASSERT_TRUE(sysop_.WaitFor("Hold On")) << sysop_.Screen();
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
   ExpectSavedAndUnlocked(AfterHampster());
   EXPECT_FALSE(fs::exists(dir_ + "/ERROR.LOG"));
   EXPECT_FALSE(fs::exists(dir_ + "/error.log"));
@@ -33,21 +32,20 @@ TEST_F(VisitTest, RemoteCallerOnASerialDevice) {
   std::string tty = StartCaller();
   MakeKesh("--remote " + Quote(drop_) + " --device " + Quote(tty));
   StartDoor();
-  Tmux& t = *tmux_;
-  ASSERT_TRUE(t.WaitFor("caller", "Shall you enter?", 30)) << t.Screen("caller") << t.Screen("sysop");
+  ASSERT_TRUE(caller_.WaitFor("Shall you enter?", 30)) << caller_.Screen() << sysop_.Screen();
   // The caller's terminal renders the colours; the sysop's screen mirrors the text.
-  std::string coloured = t.Screen("caller", true);
+  std::string coloured = caller_.Screen(true);
   EXPECT_TRUE(HasForeground(coloured, 32)) << coloured;  // green text
-  EXPECT_NE(t.Screen("caller").find("Rahkar's"), std::string::npos);
-  ASSERT_TRUE(t.WaitFor("sysop", "Shall you enter?")) << t.Screen("sysop");
+  EXPECT_NE(caller_.Screen().find("Rahkar's"), std::string::npos);
+  ASSERT_TRUE(sysop_.WaitFor("Shall you enter?")) << sysop_.Screen();
   // KESH's name for the player, and the last name of the caller DOOR.SYS names.
-  EXPECT_EQ(Row(t.Screen("sysop"), 25).rfind("Brannoc DALE", 0), 0u) << t.Screen("sysop");
+  EXPECT_EQ(Row(sysop_.Screen(), 25).rfind("Brannoc DALE", 0), 0u) << sysop_.Screen();
 
-  EnterAndBuyHampster("caller");
-  EXPECT_NE(t.Screen("sysop").find("What do you wish to do?"), std::string::npos);
-  t.Type("caller", "k");
-  EXPECT_EQ(t.WaitForExit("sysop"), 0) << t.Screen("sysop");
-  EXPECT_NE(t.Screen("caller").find("Hold On"), std::string::npos) << t.Screen("caller");
+  EnterAndBuyHampster(caller_);
+  EXPECT_NE(sysop_.Screen().find("What do you wish to do?"), std::string::npos);
+  caller_.Type("k");
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
+  EXPECT_NE(caller_.Screen().find("Hold On"), std::string::npos) << caller_.Screen();
   ExpectSavedAndUnlocked(AfterHampster());
 }
 
@@ -56,13 +54,12 @@ TEST_F(VisitTest, RemoteCallerOnTheBbsLine) {
   // As a BBS starts a native door: standard input and output are the
   // caller's line, here the pane's pseudo-terminal.
   StartDoor();
-  Tmux& t = *tmux_;
-  ASSERT_TRUE(t.WaitFor("sysop", "Shall you enter?", 30)) << t.Screen("sysop");
-  std::string coloured = t.Screen("sysop", true);
+  ASSERT_TRUE(sysop_.WaitFor("Shall you enter?", 30)) << sysop_.Screen();
+  std::string coloured = sysop_.Screen(true);
   EXPECT_TRUE(HasForeground(coloured, 32)) << coloured;
-  EnterAndBuyHampster("sysop");
-  t.Type("sysop", "k");
-  EXPECT_EQ(t.WaitForExit("sysop"), 0) << t.Screen("sysop");
+  EnterAndBuyHampster(sysop_);
+  sysop_.Type("k");
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
   ExpectSavedAndUnlocked(AfterHampster());
 }
 

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_stop.h"
+#include "support/console_text.h"
 #include "support/platform_state.h"
 #include "support/scratch_dir.h"
 
@@ -132,7 +133,7 @@ TEST_F(DataLockTest, MissingDataFileIsReportedOnScreenAndInErrorLog) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_FALSE(Termination().fault);
   std::string line = Data() + " does not exist!";
-  EXPECT_EQ(ConsoleRowText(1).substr(0, line.size()), line);
+  EXPECT_EQ(support::ScreenText().substr(0, line.size()), line);
   EXPECT_EQ(ReadFile(dir_ + "ERROR.LOG"), "earlier record\r\n" + Data() + " Did Not Exist!\r\n");
   EXPECT_FALSE(fs::exists(dir_ + "error.log"));
   EXPECT_FALSE(fs::exists(gLock));

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,36 +14,35 @@
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
 #include "platform/terminal_view.h"
+#include "support/pty_pair.h"
 
 namespace {
 
 // A child process in a session of its own whose controlling terminal is the
 // slave side of a fresh pseudo-terminal of 80 by 25.
 struct PtyChild {
-  int master = -1;
+  support::PtyPair pty{{.rows = 25, .columns = 80}};
+  int& master = pty.master;
   pid_t pid = -1;
-  char slaveName[256] = {};
 
   // Starts body in the child; body never returns.
   template <typename Body>
   void Start(Body body) {
-    winsize size{25, 80, 0, 0};
-    int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, slaveName, nullptr, &size), 0);
+    ASSERT_TRUE(pty.Open());
     pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::close(master);
+      pty.CloseMaster();
       ::setsid();
-      int tty = ::open(slaveName, O_RDWR);  // the session's controlling terminal
+      int tty = ::open(pty.name.c_str(), O_RDWR);  // the session's controlling terminal
       ::ioctl(tty, TIOCSCTTY, 0);
-      ::close(slave);
+      pty.CloseSlave();
       ::setenv("TERM", "xterm-256color", 1);
       ::unsetenv("ZEZERAD_NO_TERMINAL");
       body(tty);
       ::_exit(99);
     }
-    ::close(slave);
+    pty.CloseSlave();
   }
 
   // Reads what the terminal was sent until text appears (or the child ends).
@@ -67,7 +65,7 @@ struct PtyChild {
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (modes) ::tcgetattr(master, modes);
-    ::close(master);
+    pty.CloseMaster();
     if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -81,11 +79,11 @@ TEST(TerminalView, ControllingTerminalIsRecognised) {
   ::close(fds[0]);
   ::close(fds[1]);
   // A terminal that is not this process's own.
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  EXPECT_FALSE(IsControllingTerminal(slave));
-  ::close(master);
-  ::close(slave);
+  {
+    support::PtyPair other;
+    ASSERT_TRUE(other.Open());
+    EXPECT_FALSE(IsControllingTerminal(other.slave));
+  }
   // The same terminal as the child's /dev/tty.
   PtyChild child;
   child.Start([](int tty) { ::_exit(IsControllingTerminal(tty) ? 0 : 1); });

@@ -32,7 +32,6 @@ void FakeDoorHandler() { gRan.push_back("door"); }
 
 using support::ReadFile;
 
-using support::ScreenShows;
 
 // Two players: record 0 unarmed with 5000 gold, record 1 carrying weapon 4.
 std::string TwoPlayers() {
@@ -137,13 +136,16 @@ TEST_F(SessionStartTest, StopsAtEachStageOfTheStartUp) {
     const char* record;   // line 1 of info.1
     int exitCode;
     bool errorLog;        // a record in ERROR.LOG
-    const char* screen;
+    // The message on the screen: the KESH directory's path between the two
+    // parts (nullptr for none).
+    const char* before;
+    const char* after;
   };
   const Case cases[] = {
-      {"control file", "node1.dat", "0", 0, false, "is missing!"},
-      {"node information", "info.1", "0", 2, false, nullptr},
-      {"player file", "player.dat", "0", 0, false, "player.dat does not exist!"},
-      {"record past the end", nullptr, "7", 100, true, nullptr},
+      {"control file", "node1.dat", "0", 0, false, "Configuration file, ", "node1.dat, is missing!"},
+      {"node information", "info.1", "0", 2, false, nullptr, nullptr},
+      {"player file", "player.dat", "0", 0, false, "", "player.dat does not exist!"},
+      {"record past the end", nullptr, "7", 100, true, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,8 +159,11 @@ TEST_F(SessionStartTest, StopsAtEachStageOfTheStartUp) {
     }
     EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
     EXPECT_EQ(fs::exists(dir_ + "/ERROR.LOG"), c.errorLog);
-    if (c.screen) {
-      EXPECT_TRUE(ScreenShows(c.screen));
+    if (c.before) {
+      // The path makes the message as long as the temporary directory's
+      // path: it may run over the end of a row.
+      const std::string message = c.before + kesh_ + c.after;
+      EXPECT_TRUE(support::ScreenShowsWrapped(message)) << message;
     }
     EXPECT_EQ(gRan, std::vector<std::string>{"earlier"});
     EXPECT_FALSE(Module.PlayerRead);
@@ -221,7 +226,7 @@ TEST_F(ModuleExitHandlerTest, StopInsideTheHandlerStillRunsTheDoorsHandler) {
   fs::remove(kesh_ + "player.dat");  // gone during the visit
   Module.PlayerRead = true;
   EXPECT_EQ(Stop(), 0);
-  EXPECT_TRUE(ScreenShows("player.dat does not exist!"));
+  EXPECT_TRUE(support::ScreenShowsWrapped(kesh_ + "player.dat does not exist!"));
   EXPECT_FALSE(fs::exists(kesh_ + "player.dat"));
   EXPECT_EQ(gRan, std::vector<std::string>{"door"});
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,9 +78,15 @@ TEST_F(SetupModeTest, AWrongPathIsAskedAgainThenTheEntryIsInstalled) {
       "",
       "<MORE>",
   };
-  EXPECT_EQ(ScreenLines(), expected);
-  EXPECT_EQ(ForegroundAt(11, 6), 4);    // INVALID in red
-  EXPECT_EQ(ForegroundAt(11, 10), 10);  // VERIFIED! in light green
+  // The typed paths are as long as the temporary directory's: they may run
+  // over the end of a row, and the rows below move down.
+  const std::vector<std::string> rows = support::AsScreenRows(expected);
+  EXPECT_EQ(ScreenLines(), rows);
+  const auto rowOf = [&](const std::string& text) {
+    return static_cast<int>(std::find(rows.begin(), rows.end(), text) - rows.begin()) + 1;
+  };
+  EXPECT_EQ(ForegroundAt(11, rowOf("Path is...INVALID")), 4);      // INVALID in red
+  EXPECT_EQ(ForegroundAt(11, rowOf("Path is...VERIFIED!")), 10);  // VERIFIED! in light green
   EXPECT_EQ(Module.SetupDir.str(), dir_ + "/");
   EXPECT_EQ(ReadList(), "Other Module\r\n" + Entry());
 }

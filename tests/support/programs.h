@@ -3,7 +3,9 @@
 // with the source tree (ZEZERAD_SOURCE, else the tree the tests were built
 // from). A test that needs them fails, and does not skip, when they are not
 // built: ASSERT_TRUE(BuiltPrograms().Ready()) << BuiltPrograms().missing.
-// Also the shell words and output that running them takes.
+// Also the shell words and output that running them takes, and a sample KESH
+// directory made by the generator, the one KESH fixture of the tests that
+// run the program and of the benchmarks.
 #pragma once
 
 #include <cstdio>
@@ -13,6 +15,11 @@
 #include <system_error>
 
 namespace support {
+
+// The sample KESH generator as it is built beside the program.
+inline std::string GeneratorBeside(const std::string& binary) {
+  return (std::filesystem::path(binary).parent_path() / "tools" / "make_sample_kesh").string();
+}
 
 struct Programs {
   std::string binary, generator, source;
@@ -38,7 +45,7 @@ inline const Programs& BuiltPrograms() {
       return p;
     }
     p.binary = fs::canonical(binary).string();
-    p.generator = (fs::path(p.binary).parent_path() / "tools" / "make_sample_kesh").string();
+    p.generator = GeneratorBeside(p.binary);
     if (!fs::exists(p.generator, ec)) p.missing = "tools/make_sample_kesh is not built (target make_sample_kesh)";
     return p;
   }();
@@ -62,6 +69,18 @@ inline std::string ShellOutput(const std::string& command) {
     ::pclose(p);
   }
   return out;
+}
+
+// Writes a sample KESH directory with the generator (by default the one
+// built beside the program) and its options; false with what it said.
+inline bool MakeSample(const std::string& kesh, const std::string& options, std::string* why = nullptr,
+                       const std::string& generator = "") {
+  const std::string tool = generator.empty() ? BuiltPrograms().generator : generator;
+  const std::string cmd = ShellQuote(tool) + " " + options + " " + ShellQuote(kesh) + " 2>&1";
+  const std::string out = ShellOutput(cmd + "; echo rc=$?");
+  if (out.size() >= 5 && out.compare(out.size() - 5, 5, "rc=0\n") == 0) return true;
+  if (why != nullptr) *why = cmd + ": " + out;
+  return false;
 }
 
 }  // namespace support
