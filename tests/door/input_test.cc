@@ -23,6 +23,8 @@ class InputTest : public DoorIoTest {
   // The test clock's time at each status-line call.
   static std::vector<std::int64_t> gStatusCalls;
   static std::vector<int> gStatusSeconds;
+  // The caller's end of the line, for a status-line hook that types.
+  static CallerLine* gTyping;
   static void RecordFunctionKey(int functionKey, std::uint8_t& key) {
     gFunctionKeys.push_back(functionKey);
     key = functionKey == 2 ? 3 : 0;  // F2 as after a chat
@@ -31,6 +33,7 @@ class InputTest : public DoorIoTest {
 std::vector<int> InputTest::gFunctionKeys;
 std::vector<std::int64_t> InputTest::gStatusCalls;
 std::vector<int> InputTest::gStatusSeconds;
+CallerLine* InputTest::gTyping = nullptr;
 
 TEST_F(InputTest, SpecialKeys) {
   // Ctrl-A is swallowed and the wait goes on.
@@ -144,6 +147,42 @@ TEST_F(InputTest, StatusLineEverySecond) {
   Line().Type("m");
   EXPECT_EQ(DoorReadKey(), 'm');
   EXPECT_TRUE(gStatusCalls.empty());
+}
+
+// The rhythm of the wait, counted in its rounds: an idle wait looks at the
+// line again in its time slice, every 100th round, so a key that comes
+// while it is idle is read in the round after the next slice; the status
+// line is looked at in the first round and then every 1001 rounds.
+TEST_F(InputTest, TimeSliceEveryHundredthIdleRound) {
+  OpenRemote();
+  Door.StatusLine = 1;
+  gTyping = &Line();
+  // The status line, looked at in the first round, has the caller type.
+  SetStatusLineHook([] {
+    gStatusCalls.push_back(MonotonicMs());
+    if (gStatusCalls.size() == 1) gTyping->Type("k");
+  });
+  EXPECT_EQ(DoorReadKey(), 'k');
+  EXPECT_EQ(gStatusCalls.size(), 1u);
+  EXPECT_EQ(Door.WaitCounter, 101);  // the slice in round 100, the key in 101
+}
+
+TEST_F(InputTest, StatusLineEvery1001Rounds) {
+  Door.StatusLine = 1;
+  SetStatusLineHook([] { gStatusCalls.push_back(MonotonicMs()); });
+  // Each sysop's extended key that is no function key (NUL, scan 0) is
+  // dropped: one round that takes a key and gives none.
+  const struct {
+    int dropped;
+    std::size_t statusCalls;
+  } cases[] = {{1000, 1}, {1001, 2}, {2002, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dropped);
+    gStatusCalls.clear();
+    PushTestKeys(std::string(2 * static_cast<std::size_t>(c.dropped), '\0') + "k");
+    EXPECT_EQ(DoorReadKey(), 'k');  // in round dropped + 1
+    EXPECT_EQ(gStatusCalls.size(), c.statusCalls);
+  }
 }
 
 // A burst of NULs (no keys) ahead of a key: every byte is taken, none is

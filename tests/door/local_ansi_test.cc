@@ -2,6 +2,7 @@
 // moves, clearing, tabs, and sequences split, abandoned or cut short.
 #include "door/local_ansi.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "door_io_fixture.h"
@@ -129,19 +130,31 @@ TEST_F(LocalAnsiTest, Tabs) {
   EXPECT_EQ(Fore(), 12);
 }
 
-// The collected text holds at most 255 characters: past that the
-// characters are dropped and the sequence is read by its last stored one.
+// The collected text holds at most 255 characters (the ESC not counted):
+// past that the characters are dropped and the sequence is read by its
+// last stored one. One write takes at most 255 characters.
 TEST_F(LocalAnsiTest, LongSequences) {
-  LocalWriteAnsi(Esc("["));
-  for (int i = 0; i < 250; ++i) LocalWriteAnsi(";");
-  LocalWriteAnsi("32m");  // 254 characters stored: still a colour sequence
-  EXPECT_EQ(Fore(), 2);
-  LocalWriteAnsi(Esc("["));
-  for (int i = 0; i < 300; ++i) LocalWriteAnsi(";");
-  LocalWriteAnsi("31m");  // the m is dropped: nothing happens
-  EXPECT_EQ(Fore(), 2);
+  const struct {
+    int length;  // of "[;;...;32m"
+    bool applied;
+  } cases[] = {{254, true}, {255, true}, {256, false}, {300, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    LocalWriteAnsi(Esc("[37m"));
+    ASSERT_EQ(Fore(), 7);
+    LocalWriteAnsi(Esc("["));
+    for (int i = 0; i < c.length - 4; ++i) LocalWriteAnsi(";");
+    LocalWriteAnsi("32m");  // when dropped, the m still ends the sequence
+    EXPECT_EQ(Fore(), c.applied ? 2 : 7);
+  }
   LocalWriteAnsi("after");
   EXPECT_EQ(Row(1), "after");
+
+  ConsoleClearWindow();
+  ConsoleGotoXY(1, 1);
+  LocalWriteAnsi(std::string(300, 'x'));
+  const std::string shown = support::ScreenText();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), 'x'), 255);
 }
 
 // Any bytes at all only ever change cells, and the cursor stays inside the
