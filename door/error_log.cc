@@ -8,6 +8,7 @@
 #include "platform/error_log_file.h"
 #include "platform/program_stop.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -169,6 +170,8 @@ void WriteErrorLog() {
       "  Offset:  " + HexWord(t.offset),
   };
   for (const std::string& line : lines) ConsoleWriteLine(line);
+  // What a refused file is, when the code alone does not tell.
+  if (std::string why = TakeFileRefusal(); !why.empty()) ConsoleWriteLine(why);
   for (const std::string& line : lines) WriteErrorLogLine(log, line);
   WriteErrorLogLine(log, std::string(48, '-'));
   CloseErrorLogFile(log);

@@ -10,6 +10,7 @@
 #include "platform/file_lookup.h"
 #include "platform/program_stop.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -211,8 +212,8 @@ void ApplySwitch(std::string_view parameter) {
 
 // Opens the control file; false when neither it nor kestra.ctl opens.
 bool OpenControlFile(const std::string& path, TextLines& text) {
-  if (OpenTextChecked(LookupPath(path), LineEnds::AnyBreak, text)) return true;
-  return OpenTextChecked(LookupFile("", "kestra.ctl"), LineEnds::AnyBreak, text);
+  if (OpenTextChecked(LookupPath(path), text)) return true;
+  return OpenTextChecked(LookupFile("", "kestra.ctl"), text);
 }
 
 }  // namespace
@@ -220,6 +221,8 @@ bool OpenControlFile(const std::string& path, TextLines& text) {
 void ReportConfigError(std::string_view text) {
   ConsoleWrite("\a\a");
   ConsoleWriteLine("ERROR: " + std::string(text));
+  // What a refused file is, when it is not a file at all.
+  if (std::string why = TakeFileRefusal(); !why.empty()) ConsoleWriteLine(why);
   ConsoleWrite("\a\a");
   Delay(2000);
 }

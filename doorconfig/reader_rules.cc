@@ -8,8 +8,8 @@
 
 std::string DropFileLocation(std::string_view name) { return LookupFile(Door.DropFilePath.view(), name); }
 
-bool OpenTextChecked(const std::string& path, LineEnds ends, TextLines& out) {
-  int code = OpenTextLines(path, ends, out);
+bool OpenTextChecked(const std::string& path, TextLines& out) {
+  int code = OpenTextLines(path, out);
   if (code == 0) return true;
   // Codes below 100 are those of opening (missing file, path, handles,
   // access); from 100 on the file was there and reading it failed.
@@ -19,7 +19,7 @@ bool OpenTextChecked(const std::string& path, LineEnds ends, TextLines& out) {
 
 TextLines OpenDropText(std::string_view name, std::string_view failText) {
   TextLines text;
-  if (!OpenTextChecked(DropFileLocation(name), LineEnds::CarriageReturn, text)) DoorFatalError(failText);
+  if (!OpenTextChecked(DropFileLocation(name), text)) DoorFatalError(failText);
   return text;
 }
 

@@ -15,14 +15,14 @@
 // exists, otherwise an entry of the directory that matches it ignoring case.
 std::string DropFileLocation(std::string_view name);
 
-// Opens a text file with the given line-end rule. False when the file cannot
-// be opened (missing, a bad path, no access: error codes below 100); an error
-// while reading an opened file (codes 100 and up) is a fault that ends the
-// program at once.
-bool OpenTextChecked(const std::string& path, LineEnds ends, TextLines& out);
+// Opens a text file (lines end at CR, LF or CR LF). False when the file
+// cannot be opened (missing, a bad path, no access, not a regular file: error
+// codes below 100); an error while reading an opened file (codes 100 and up)
+// is a fault that ends the program at once.
+bool OpenTextChecked(const std::string& path, TextLines& out);
 
-// Opens the drop file `name` (DropFileLocation) with lines ended at CR, or
-// ends the program through DoorFatalError with failText.
+// Opens the drop file `name` (DropFileLocation), or ends the program through
+// DoorFatalError with failText.
 TextLines OpenDropText(std::string_view name, std::string_view failText);
 
 // The next line of a drop file, cut to 255 characters; past the end of the

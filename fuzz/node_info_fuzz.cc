@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NodeInfo info;
   if (FuzzRunStopping([&] { ReadNodeInfo(path, info); })) std::abort();  // the file exists: no fault
   // The same lines through the shared line reader.
-  TextLines text = TextLinesFrom(bytes, LineEnds::AnyBreak);
+  TextLines text = TextLinesFrom(bytes);
   for (std::size_t i = 0; i < info.lines.size(); ++i) {
     std::string expected = TextAtEnd(text) ? std::string() : ReadTextLine(text, 30);
     if (info.lines[i].view() != expected) std::abort();

@@ -1,7 +1,7 @@
-// The line reader on arbitrary bytes. The first byte picks the line-end rule
-// and the cut length; the rest is the file. Every line must be cut to the
-// length, hold no line break of its rule and no Ctrl-Z, and every read must
-// move on until the text is at its end.
+// The line reader on arbitrary bytes. The first byte picks the cut length;
+// the rest is the file. Every line must be cut to the length and hold no CR,
+// LF or Ctrl-Z; every read must move on until the text is at its end; and the
+// pieces of a line handed over whole must be the line before it is cut.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,21 +14,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::uint8_t selector = data[0];
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  const LineEnds ends = (selector & 1) ? LineEnds::AnyBreak : LineEnds::CarriageReturn;
-  const std::size_t max = (selector & 2) ? kTextLineMax : static_cast<std::size_t>(selector >> 2);
+  const std::size_t max = (selector & 1) ? kTextLineMax : static_cast<std::size_t>(selector >> 1);
 
-  TextLines text = TextLinesFrom(bytes, ends);
-  if (text.data.find('\x1A') != std::string::npos) std::abort();
+  TextLines text = TextLinesFrom(bytes);
+  TextLines whole = TextLinesFrom(bytes);
   std::size_t reads = 0;
   while (!TextAtEnd(text)) {
-    std::size_t before = text.pos;
+    std::uint64_t before = text.taken;
     std::string line = ReadTextLine(text, max);
-    if (text.pos <= before) std::abort();  // no progress: a reader stuck on one line
+    if (text.taken <= before) std::abort();  // no progress: a reader stuck on one line
     if (line.size() > max) std::abort();
-    if (line.find('\r') != std::string::npos) std::abort();
-    if (ends == LineEnds::AnyBreak && line.find('\n') != std::string::npos) std::abort();
+    if (line.find_first_of("\r\n\x1A") != std::string::npos) std::abort();
+    std::string full;
+    if (!ReadTextLinePieces(whole, [&](std::string_view piece) {
+          if (piece.empty()) std::abort();
+          full.append(piece);
+        }))
+      std::abort();
+    if (full.substr(0, max) != line) std::abort();
     if (++reads > bytes.size() + 1) std::abort();
   }
+  if (text.taken > bytes.size() || !TextAtEnd(whole)) std::abort();
   // Past the end every read is an empty line and the text stays at its end.
   if (!ReadTextLine(text, max).empty() || !TextAtEnd(text)) std::abort();
   SkipTextLines(text, 3);

@@ -1,12 +1,38 @@
 #include "hostfiles/module_list.h"
 
+#include <functional>
+
 #include "platform/file_lookup.h"
+#include "platform/file_ops.h"
 #include "platform/program_stop.h"
 #include "platform/text_file.h"
 
 namespace {
 
-bool HoldsMark(const std::string& line) { return line.find(kModuleEntryMark) != std::string::npos; }
+TextLines OpenList(const std::string& path) {
+  TextLines text;
+  CheckIo(OpenTextLines(path, text));
+  return text;
+}
+
+// Reads the next line of the list in pieces (an empty line, none); false at
+// the end of the list. The first line is always there, even in an empty file.
+// holdsMark tells whether the line holds the mark, even across pieces.
+bool NextListLine(TextLines& text, bool first, bool& holdsMark,
+                  const std::function<void(std::string_view)>& piece) {
+  holdsMark = false;
+  std::string tail;  // the last bytes of the line so far, for a mark cut in two
+  bool more = ReadTextLinePieces(text, [&](std::string_view bytes) {
+    piece(bytes);
+    if (holdsMark) return;
+    std::string window = tail;
+    window.append(bytes);
+    holdsMark = window.find(kModuleEntryMark) != std::string::npos;
+    const std::size_t keep = kModuleEntryMark.size() - 1;
+    tail = window.substr(window.size() > keep ? window.size() - keep : 0);
+  });
+  return more || first;
+}
 
 }  // namespace
 
@@ -19,44 +45,68 @@ std::string ModuleEntryCommand(const std::string& setupDir, const std::string& m
 }
 
 std::vector<std::string> ReadModuleList(const std::string& path) {
-  TextLines text;
-  CheckIo(OpenTextLines(path, LineEnds::AnyBreak, text));
+  TextLines text = OpenList(path);
   std::vector<std::string> lines;
-  do {
-    lines.push_back(ReadTextLine(text, kUnlimitedLine));
-  } while (!TextAtEnd(text));
-  return lines;
-}
-
-void WriteModuleList(const std::string& path, const std::vector<std::string>& lines) {
-  std::string contents;
-  for (const std::string& line : lines) {
-    contents += line;
-    contents += "\r\n";
+  bool mark = false;
+  for (bool first = true;; first = false) {
+    std::string line;
+    if (!NextListLine(text, first, mark, [&](std::string_view bytes) { line.append(bytes); })) break;
+    lines.push_back(std::move(line));
   }
-  CheckIo(ReplaceFileContents(path, contents));
+  return lines;
 }
 
 bool InstallEntry(const std::string& setupDir, const std::string& moduleDir) {
   std::string path = ModuleListPath(setupDir);
-  std::vector<std::string> lines = ReadModuleList(path);
-  for (const std::string& line : lines)
-    if (HoldsMark(line)) return true;
-  lines.push_back(ModuleEntryCommand(setupDir, moduleDir));
-  lines.emplace_back(kModuleEntryTitle);
-  WriteModuleList(path, lines);
+  TextLines text = OpenList(path);
+  FileReplacement r;
+  CheckIo(BeginFileReplacement(path, r));
+  // The list is copied as it is read; when a line holds the mark the copy is
+  // thrown away and the list is not touched.
+  bool mark = false;
+  for (bool first = true;; first = false) {
+    if (!NextListLine(text, first, mark, [&](std::string_view bytes) { WriteFileReplacement(r, bytes); })) break;
+    if (mark) {
+      AbandonFileReplacement(r);
+      return true;
+    }
+    WriteFileReplacement(r, "\r\n");
+  }
+  WriteFileReplacement(r, ModuleEntryCommand(setupDir, moduleDir) + "\r\n");
+  WriteFileReplacement(r, std::string(kModuleEntryTitle) + "\r\n");
+  CheckIo(FinishFileReplacement(r));
   return false;
 }
 
 bool RemoveEntry(const std::string& setupDir) {
   std::string path = ModuleListPath(setupDir);
-  std::vector<std::string> lines = ReadModuleList(path);
-  std::size_t last = lines.size();
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (HoldsMark(lines[i])) last = i;
-  if (last == lines.size()) return false;
-  std::size_t end = last + 2 < lines.size() ? last + 2 : lines.size();
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(last), lines.begin() + static_cast<std::ptrdiff_t>(end));
-  WriteModuleList(path, lines);
+  // First the number of the last line holding the mark, then the copy
+  // without it and the line after it (the title).
+  std::size_t last = 0;
+  bool found = false;
+  {
+    TextLines text = OpenList(path);
+    bool mark = false;
+    for (std::size_t n = 0; NextListLine(text, n == 0, mark, [](std::string_view) {}); ++n) {
+      if (mark) {
+        last = n;
+        found = true;
+      }
+    }
+  }
+  if (!found) return false;
+  TextLines text = OpenList(path);
+  FileReplacement r;
+  CheckIo(BeginFileReplacement(path, r));
+  bool mark = false;
+  for (std::size_t n = 0;; ++n) {
+    bool dropped = n == last || n == last + 1;
+    if (!NextListLine(text, n == 0, mark, [&](std::string_view bytes) {
+          if (!dropped) WriteFileReplacement(r, bytes);
+        }))
+      break;
+    if (!dropped) WriteFileReplacement(r, "\r\n");
+  }
+  CheckIo(FinishFileReplacement(r));
   return true;
 }

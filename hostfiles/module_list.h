@@ -2,9 +2,12 @@
 //
 // The list belongs to KESH: every line that is not the shop's own is kept as
 // it stands, whatever the number of lines or their length, and the file is
-// only ever replaced whole (a new file beside it, renamed over the old one),
-// so a failure part-way leaves the old list intact. A failed read or write is
-// a fault with its I/O code; the file is then unchanged.
+// only ever replaced whole (platform/file_ops.h: a new file of the door's own
+// with the old one's owner, group and mode, renamed over it; a list that is a
+// link is replaced where it points), so a failure part-way leaves the old
+// list intact. The list is copied line by line as it is read, never held
+// whole. A failed read or write is a fault with its I/O code; the file is
+// then unchanged.
 //
 // These operations only touch the file; setup mode (shop/setup_mode.cc) shows
 // their screens and waits for the sysop's keys.
@@ -29,9 +32,8 @@ std::string ModuleEntryCommand(const std::string& setupDir, const std::string& m
 
 // The list's lines as read: at least one, even from an empty file; reading
 // stops at the end of the file or at a Ctrl-Z. Lines end at CR, LF or CR LF.
+// The whole list in memory: for checks of the list, not for its rewrite.
 std::vector<std::string> ReadModuleList(const std::string& path);
-// Replaces the list with the lines, each ended by CR LF.
-void WriteModuleList(const std::string& path, const std::vector<std::string>& lines);
 
 // Adds the entry behind the last line when no line holds the mark; true when
 // the entry was already there (the file is then not touched).

@@ -6,7 +6,7 @@
 
 void ReadNodeInfo(const std::string& path, NodeInfo& info) {
   TextLines text;
-  CheckIo(OpenTextLines(LookupPath(path), LineEnds::AnyBreak, text));
+  CheckIo(OpenTextLines(LookupPath(path), text));
   // Lines the file does not have stay as they were (empty at start); a longer
   // line keeps its first 30 characters and the rest of it is skipped.
   for (String30& line : info.lines) {

@@ -1,10 +1,100 @@
 #include "platform/file_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "platform/text_file.h"
+#include "platform/write_all.h"
+
+namespace {
+
+constexpr std::string_view kNewMark = ".new-";
+constexpr std::size_t kSuffixLength = 12;
+
+// A name part nobody can guess beforehand: random letters and digits.
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[kSuffixLength];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += kChars[b % (sizeof kChars - 1)];
+  return out;
+}
+
+// The file a path names in the end: the path itself unless it is a symbolic
+// link, then the file the link leads to.
+std::string FinalTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = ::umask(077);
+  ::umask(mask);
+  return mask;
+}
+
+// Flushes the directory entry of a rename to disk; a system that cannot sync
+// a directory loses nothing it could keep.
+void SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+// True when name is that of a new file made for base ("<base>.new-" and
+// the random letters and digits).
+bool IsNewFileName(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + kNewMark.size() + kSuffixLength) return false;
+  if (name.substr(0, base.size()) != base || name.substr(base.size(), kNewMark.size()) != kNewMark) return false;
+  for (char c : name.substr(base.size() + kNewMark.size()))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Removes new files that an earlier replacement of the same file left when
+// it was killed before its rename: regular files of this user, of the exact
+// form of such a name. Nothing else is touched, and nothing is followed.
+void RemoveLeftovers(const std::string& target) {
+  const std::string dir = DirectoryOf(target);
+  const std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* e = ::readdir(d)) {
+    if (!IsNewFileName(e->d_name, base)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1) (void)::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+}  // namespace
 
 bool IsExistingFile(const std::string& path) {
   struct stat st {};
@@ -73,4 +163,78 @@ int CloseFile(int fd, bool sync) {
   if (sync && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   return err;
+}
+
+int BeginFileReplacement(const std::string& path, FileReplacement& r) {
+  r = FileReplacement{};
+  r.target = FinalTarget(path);
+  struct stat old {};
+  bool hadOld = ::stat(r.target.c_str(), &old) == 0;
+  const std::string base = r.target + std::string(kNewMark);
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    r.temp = base + RandomSuffix();
+    // Readable by the owner only until it has the old file's owner and mode.
+    fd = ::open(r.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST && errno != EINTR) return OpenErrorCode(r.target, errno, true);
+  }
+  if (fd < 0) return 5;
+  r.fd = fd;
+  if (hadOld) {
+    struct stat mine {};
+    (void)::fstat(fd, &mine);
+    if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      AbandonFileReplacement(r);
+      NoteFileRefusal(r.target + " belongs to user " + std::to_string(old.st_uid) + ", group " +
+                      std::to_string(old.st_gid) +
+                      "; a new copy cannot be given that owner, so the file is left as it was");
+      return 5;
+    }
+    // After the owner: a change of owner clears the set-user and set-group bits.
+    if (::fchmod(fd, old.st_mode & 07777) != 0) r.error = IoErrorCode(errno, true);
+  } else {
+    if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) r.error = IoErrorCode(errno, true);
+  }
+  if (r.error != 0) {
+    int code = r.error;
+    AbandonFileReplacement(r);
+    return code;
+  }
+  return 0;
+}
+
+void WriteFileReplacement(FileReplacement& r, std::string_view bytes) {
+  if (r.error != 0 || bytes.empty()) return;
+  if (int err = WriteAll(r.fd, bytes); err != 0) r.error = IoErrorCode(err, true);
+}
+
+int FinishFileReplacement(FileReplacement& r) {
+  int code = r.error;
+  if (code == 0 && ::fsync(r.fd) != 0) code = IoErrorCode(errno, true);
+  if (::close(r.fd) != 0 && code == 0) code = IoErrorCode(errno, true);
+  r.fd = -1;
+  if (code == 0 && ::rename(r.temp.c_str(), r.target.c_str()) != 0) code = IoErrorCode(errno, true);
+  if (code != 0) {
+    ::unlink(r.temp.c_str());
+    r.error = code;
+    return code;
+  }
+  RemoveLeftovers(r.target);
+  SyncDirectory(DirectoryOf(r.target));
+  return 0;
+}
+
+void AbandonFileReplacement(FileReplacement& r) {
+  if (r.fd >= 0) ::close(r.fd);
+  r.fd = -1;
+  if (!r.temp.empty()) ::unlink(r.temp.c_str());
+  r.temp.clear();
+}
+
+int ReplaceFileContents(const std::string& path, std::string_view contents) {
+  FileReplacement r;
+  int code = BeginFileReplacement(path, r);
+  if (code != 0) return code;
+  WriteFileReplacement(r, contents);
+  return FinishFileReplacement(r);
 }

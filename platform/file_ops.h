@@ -1,9 +1,10 @@
-// Existence, exclusive creation, appending and erasure of single files (the
-// lock files beside KESH's data files are made of nothing else; the logs are
-// appended to).
+// Existence, exclusive creation, appending, erasure and whole replacement of
+// single files (the lock files beside KESH's data files, the logs that are
+// appended to, and KESH's module list).
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // True when path names an existing file that is not a directory.
 bool IsExistingFile(const std::string& path);
@@ -30,3 +31,33 @@ int OpenAppendFile(const std::string& path, int attempts, int& err);
 // flushed because it is not a disk file, such as /dev/null, is no failure).
 // Returns 0 or the errno value.
 int CloseFile(int fd, bool sync);
+
+// A file whose whole content is being replaced. The new content goes to a
+// new file of the door's own: created exclusively under a name nobody can
+// guess beforehand, in the directory of the file it replaces, never through
+// a link. It gets the old file's owner, group and mode before a byte is
+// written, is flushed to disk and then renamed over the old file, so that a
+// crash or a full disk leaves the old file whole (a new file left by a crash
+// goes at the next replacement of the same file). A path that is a symbolic
+// link is replaced where it points; the link stays.
+struct FileReplacement {
+  int fd = -1;
+  std::string target;  // the file that is replaced (a link's final target)
+  std::string temp;    // the new file
+  int error = 0;       // the first error; writing stops there
+};
+
+// Creates the new file. 0 or the error code; when the old file's owner or
+// group cannot be given to the new file, nothing is created, the code is 5
+// and the refusal note (platform/text_file.h) says why.
+int BeginFileReplacement(const std::string& path, FileReplacement& r);
+// Appends bytes to the new file; an error is kept in r.error.
+void WriteFileReplacement(FileReplacement& r, std::string_view bytes);
+// Flushes the new file and renames it over the old one. 0 or the first error;
+// on any error the new file is removed and the old one is left as it was.
+int FinishFileReplacement(FileReplacement& r);
+// Removes the new file without touching the old one.
+void AbandonFileReplacement(FileReplacement& r);
+
+// The whole replacement in one call.
+int ReplaceFileContents(const std::string& path, std::string_view contents);

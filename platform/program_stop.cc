@@ -1,11 +1,14 @@
 #include "platform/program_stop.h"
 
 #include "platform/terminal_view.h"
+#include "platform/text_file.h"
+#include "platform/write_all.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -50,6 +53,11 @@ void StopProgram(std::int16_t exitCode) {
   if (gThrowForTests) throw ProgramStopped{gTermination.exitCode};
   std::fflush(stdout);
   if (gFinalCleanup) gFinalCleanup();
+  // A refusal nobody has shown yet (a run without a door screen, such as
+  // setup) is told on standard error once the terminal is back.
+  if (std::string why = TakeFileRefusal(); !why.empty()) {
+    (void)WriteAll(STDERR_FILENO, "ZEZERAD: " + why + "\n", 1000);
+  }
   ::_exit(static_cast<std::uint8_t>(gTermination.exitCode));
 }
 

@@ -1,8 +1,12 @@
 #include "platform/text_file.h"
 
+#include "platform/program_stop.h"
+
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,28 +15,97 @@
 
 namespace {
 
-// Reads the whole file; 0 or an error code.
-int ReadAll(const std::string& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return OpenErrorCode(path, errno);
-  out.clear();
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+constexpr std::size_t kChunkSize = 8192;
+
+std::string gRefusal;
+
+void CloseText(TextLines& text) {
+  if (text.fd >= 0) ::close(text.fd);
+  text.fd = -1;
+}
+
+// What a file that is not a regular file is, for the refusal note.
+const char* KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Ends the text at a Ctrl-Z in the chunk: the bytes behind it are dropped and
+// the file is read no further.
+void CutAtEof(TextLines& text) {
+  std::size_t eof = text.chunk.find('\x1A', text.pos);
+  if (eof == std::string::npos) return;
+  text.chunk.resize(eof);
+  CloseText(text);
+}
+
+// Makes at least one untaken byte available; false at the end of the text.
+bool Refill(TextLines& text) {
+  if (text.pos < text.chunk.size()) return true;
+  text.chunk.clear();
+  text.pos = 0;
+  while (text.fd >= 0) {
+    text.chunk.resize(kChunkSize);
+    ssize_t n = ::read(text.fd, text.chunk.data(), kChunkSize);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      if (errno == EINTR) continue;
       int code = IoErrorCode(errno);
-      ::close(fd);
-      return code;
+      text.chunk.clear();
+      CloseText(text);
+      RaiseFault(code);
     }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    text.chunk.resize(static_cast<std::size_t>(n));
+    if (n == 0) {
+      CloseText(text);
+      break;
+    }
+    CutAtEof(text);
+    if (!text.chunk.empty()) return true;
   }
-  ::close(fd);
-  return 0;
+  return false;
+}
+
+// Takes a LF that belongs to the CR ending the previous line.
+void TakePendingLf(TextLines& text) {
+  if (!text.lfMayFollow) return;
+  text.lfMayFollow = false;
+  if (Refill(text) && text.chunk[text.pos] == '\n') {
+    ++text.pos;
+    ++text.taken;
+  }
 }
 
 }  // namespace
+
+TextLines::TextLines(TextLines&& other) noexcept { *this = std::move(other); }
+
+TextLines& TextLines::operator=(TextLines&& other) noexcept {
+  if (this != &other) {
+    CloseText(*this);
+    fd = other.fd;
+    other.fd = -1;
+    path = std::move(other.path);
+    chunk = std::move(other.chunk);
+    pos = other.pos;
+    lfMayFollow = other.lfMayFollow;
+    taken = other.taken;
+  }
+  return *this;
+}
+
+TextLines::~TextLines() { CloseText(*this); }
+
+std::string TakeFileRefusal() {
+  std::string note = std::move(gRefusal);
+  gRefusal.clear();
+  return note;
+}
+
+void NoteFileRefusal(std::string text) { gRefusal = std::move(text); }
 
 int IoErrorCode(int err, bool forWrite) {
   switch (err) {
@@ -69,50 +142,78 @@ int OpenErrorCode(const std::string& path, int err, bool forWrite) {
   return IoErrorCode(err, forWrite);
 }
 
-TextLines TextLinesFrom(std::string_view bytes, LineEnds ends) {
+TextLines TextLinesFrom(std::string_view bytes) {
+  // Read back from a file in memory, so that the bytes go through the same
+  // chunks as those of a file on disk.
   TextLines text;
-  std::size_t eof = bytes.find('\x1A');
-  text.data.assign(bytes.substr(0, eof));
-  text.ends = ends;
+  int fd = ::memfd_create("text", MFD_CLOEXEC);
+  if (fd >= 0 && WriteAll(fd, bytes) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+    text.fd = fd;
+    return text;
+  }
+  if (fd >= 0) ::close(fd);
+  text.chunk.assign(bytes);
+  CutAtEof(text);
   return text;
 }
 
-int OpenTextLines(const std::string& path, LineEnds ends, TextLines& out) {
-  std::string bytes;
-  int code = ReadAll(path, bytes);
-  if (code != 0) return code;
-  out = TextLinesFrom(bytes, ends);
+int OpenTextLines(const std::string& path, TextLines& out) {
+  // Without waiting: a named pipe that nobody writes would hold the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return OpenErrorCode(path, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int code = IoErrorCode(errno);
+    ::close(fd);
+    return code;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    NoteFileRefusal(path + " is " + KindOfFile(st.st_mode) + ", not a text file");
+    return 5;
+  }
+  gRefusal.clear();  // an earlier refusal was followed by a file that opened
+  TextLines text;
+  text.fd = fd;
+  text.path = path;
+  out = std::move(text);
   return 0;
 }
 
-bool TextAtEnd(const TextLines& text) { return text.pos >= text.data.size(); }
+bool TextAtEnd(TextLines& text) {
+  TakePendingLf(text);
+  return !Refill(text);
+}
 
-std::string ReadTextLine(TextLines& text, std::size_t max) {
-  const std::string& d = text.data;
-  std::size_t start = text.pos;
-  std::size_t end = start;
-  if (text.ends == LineEnds::CarriageReturn) {
-    while (end < d.size() && d[end] != '\r') ++end;
-  } else {
-    while (end < d.size() && d[end] != '\r' && d[end] != '\n') ++end;
-  }
-  std::size_t next = end;
-  if (next < d.size()) {
-    if (d[next] == '\r') {
-      ++next;
-      if (next < d.size() && d[next] == '\n') ++next;
-    } else {
-      ++next;  // a lone LF under the AnyBreak rule
+bool ReadTextLinePieces(TextLines& text, const std::function<void(std::string_view)>& piece) {
+  if (TextAtEnd(text)) return false;
+  while (Refill(text)) {
+    std::string_view rest(text.chunk.data() + text.pos, text.chunk.size() - text.pos);
+    std::size_t end = rest.find_first_of("\r\n");
+    std::size_t length = end == std::string_view::npos ? rest.size() : end;
+    if (length > 0) piece(rest.substr(0, length));
+    text.pos += length;
+    text.taken += length;
+    if (end != std::string_view::npos) {
+      text.lfMayFollow = rest[end] == '\r';
+      ++text.pos;
+      ++text.taken;
+      break;
     }
   }
-  text.pos = next;
-  std::size_t len = end - start;
-  if (len > max) len = max;
-  return d.substr(start < d.size() ? start : d.size(), len);
+  return true;
+}
+
+std::string ReadTextLine(TextLines& text, std::size_t max) {
+  std::string line;
+  ReadTextLinePieces(text, [&](std::string_view bytes) {
+    if (line.size() < max) line.append(bytes.substr(0, max - line.size()));
+  });
+  return line;
 }
 
 void SkipTextLines(TextLines& text, int n) {
-  for (int i = 0; i < n; ++i) ReadTextLine(text, 0);
+  for (int i = 0; i < n; ++i) ReadTextLinePieces(text, [](std::string_view) {});
 }
 
 int AppendTextLines(const std::string& path, const std::vector<std::string>& lines) {
@@ -128,22 +229,6 @@ int AppendTextLines(const std::string& path, const std::vector<std::string>& lin
   const int closeErr = CloseFile(fd, false);
   if (err == 0) err = closeErr;
   return err == 0 ? 0 : IoErrorCode(err, true);
-}
-
-int ReplaceFileContents(const std::string& path, std::string_view contents) {
-  std::string temp = path + ".new";
-  struct stat old {};
-  bool hadOld = ::stat(path.c_str(), &old) == 0;
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return OpenErrorCode(path, errno, true);
-  if (hadOld) (void)::fchmod(fd, old.st_mode & 07777);
-  int err = WriteAll(fd, contents);
-  int code = err == 0 ? 0 : IoErrorCode(err, true);
-  if (code == 0 && ::fsync(fd) != 0) code = IoErrorCode(errno, true);
-  if (::close(fd) != 0 && code == 0) code = IoErrorCode(errno, true);
-  if (code == 0 && ::rename(temp.c_str(), path.c_str()) != 0) code = IoErrorCode(errno, true);
-  if (code != 0) ::unlink(temp.c_str());
-  return code;
 }
 
 int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size, void* record,

@@ -7,37 +7,63 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Where a line ends. Drop files end a line at CR only (a LF right after it
-// belongs to the same break; a lone LF is part of the line). Other text files
-// end a line at CR, LF or CR LF.
-enum class LineEnds { CarriageReturn, AnyBreak };
-
-// A text file held whole in memory, read line by line. Ctrl-Z (26) ends the
-// text; reading past the end gives empty lines.
+// A text file read line by line. A line ends at CR, at LF or at a CR LF
+// pair (one break); Ctrl-Z (26) ends the text; reading past the end gives
+// empty lines. The file is read in chunks as the lines are taken, so that
+// whatever its size or shape no more than one chunk and one cut line are held
+// in memory. The record owns its descriptor; it can be moved, not copied.
 struct TextLines {
-  std::string data;
-  std::size_t pos = 0;
-  LineEnds ends = LineEnds::AnyBreak;
+  TextLines() = default;
+  TextLines(TextLines&& other) noexcept;
+  TextLines& operator=(TextLines&& other) noexcept;
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
+  ~TextLines();
+
+  int fd = -1;              // the file still being read; -1 once it is used up
+  std::string path;         // for a fault while reading
+  std::string chunk;        // bytes read and not yet taken
+  std::size_t pos = 0;      // the next byte of chunk
+  bool lfMayFollow = false; // the last line ended at a CR: a LF next belongs to it
+  std::uint64_t taken = 0;  // bytes taken from the text so far
 };
 
 constexpr std::size_t kTextLineMax = 255;
 constexpr std::size_t kUnlimitedLine = std::numeric_limits<std::size_t>::max();
 
-// Reads the file at path. 0 on success, else the error code.
-int OpenTextLines(const std::string& path, LineEnds ends, TextLines& out);
+// Opens the file at path for reading line by line. Only a regular file is
+// read: the file is opened without waiting (a named pipe nobody writes does
+// not hang the open) and anything else (a directory, a device, a named pipe,
+// a socket) is refused with 5, access denied, and a refusal note saying what
+// it is (TakeFileRefusal). 0 on success, else the error code.
+int OpenTextLines(const std::string& path, TextLines& out);
 // The same over bytes already in memory (tests, fuzzing).
-TextLines TextLinesFrom(std::string_view bytes, LineEnds ends);
-// True when no further line is in the text.
-bool TextAtEnd(const TextLines& text);
-// The next line, cut to max characters; the rest of a longer line is skipped.
+TextLines TextLinesFrom(std::string_view bytes);
+// True when no further line is in the text. A read error of the file is a
+// fault with its I/O code here and in the readers below.
+bool TextAtEnd(TextLines& text);
+// The next line, cut to max characters; the rest of a longer line is skipped
+// as it is read, never held.
 std::string ReadTextLine(TextLines& text, std::size_t max = kTextLineMax);
+// The next line handed over in pieces as it is read, whatever its length:
+// piece is called with each run of the line's bytes (never for an empty
+// line). False when the text was already at its end.
+bool ReadTextLinePieces(TextLines& text, const std::function<void(std::string_view)>& piece);
 // Reads and throws away n lines.
 void SkipTextLines(TextLines& text, int n);
+
+// Why the last refused file operation was refused, when its error code alone
+// does not tell the sysop (a text file that is not a file, a file whose owner
+// cannot be kept); empty when there is nothing to tell. Taking it clears it.
+std::string TakeFileRefusal();
+// Sets the refusal note (the file layer's own operations set it).
+void NoteFileRefusal(std::string text);
 
 // Maps an errno value to the run-time layer's code. forWrite picks 101 for
 // errors that only a write can have (full disk); reads of a short file are 100.
@@ -48,11 +74,6 @@ int OpenErrorCode(const std::string& path, int err, bool forWrite = false);
 
 // Appends each line followed by CR LF; creates the file when missing.
 int AppendTextLines(const std::string& path, const std::vector<std::string>& lines);
-
-// Replaces the file's whole content: the bytes go to a new file beside it,
-// which is flushed to disk and then renamed over the old one, so that a crash
-// or a full disk leaves the old file whole.
-int ReplaceFileContents(const std::string& path, std::string_view contents);
 
 // Files of fixed-size records: record n starts at byte n * size.
 // Reading a record at or past the end is 100; a missing file is 2.

@@ -16,6 +16,7 @@
 
 #include "hostfiles/player_record.h"
 #include "platform/text.h"
+#include "platform/file_ops.h"
 #include "platform/text_file.h"
 
 namespace {

@@ -55,7 +55,7 @@ TEST_F(DoorConfigTest, DoorSysLines) {
   }
 }
 
-TEST_F(DoorConfigTest, DoorSysShortOrUnbrokenFile) {
+TEST_F(DoorConfigTest, DoorSysShortFile) {
   // Nine lines: everything from line 10 on reads as empty.
   std::vector<std::string> lines = DoorSysLines();
   lines.resize(9);
@@ -64,15 +64,6 @@ TEST_F(DoorConfigTest, DoorSysShortOrUnbrokenFile) {
   ReadDropFile();
   EXPECT_EQ(CallerFields(), "port=2 local=0 baud=2400 name=| sec=0 min=0 gfx=1 ansi=0");
 
-  // Line feeds alone do not end a drop-file line: the whole file is line 1,
-  // whose port text is no number.
-  std::string unbroken;
-  for (const std::string& l : DoorSysLines()) unbroken += l + "\n";
-  WriteFile("DOOR.SYS", unbroken);
-  Door = DoorSession{};
-  PrepareDropRead(BbsDoorSys);
-  ReadDropFile();
-  EXPECT_EQ(CallerFields(), "port=0 local=1 baud=0 name=| sec=0 min=0 gfx=1 ansi=0");
 }
 
 TEST_F(DoorConfigTest, DoorSysAnnouncesItself) {

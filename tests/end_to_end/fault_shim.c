@@ -3,7 +3,9 @@
  * whom file modes do not stop a write, and a full disk cannot be made on
  * demand everywhere.
  *
- *   ZZ_FAULT_NAME   the last path component the fault applies to
+ *   ZZ_FAULT_NAME   the last path component the fault applies to; a name
+ *                   ending in "*" applies to every component it begins (a
+ *                   new file whose name ends in random letters)
  *   ZZ_FAULT        what happens to that file:
  *     deny-write    opening it for writing fails with EACCES (a read-only file)
  *     disk-full     it opens, but every write to it fails with ENOSPC
@@ -47,6 +49,8 @@ static int zz_named(const char *path) {
   if (name == NULL || path == NULL) return 0;
   const char *slash = strrchr(path, '/');
   const char *last = slash ? slash + 1 : path;
+  size_t length = strlen(name);
+  if (length > 0 && name[length - 1] == '*') return strncmp(last, name, length - 1) == 0;
   return strcmp(last, name) == 0;
 }
 

@@ -381,6 +381,14 @@ TEST_F(FaultTable, TwoNodesAtOnce) {
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
 }
 
+// The names in KESH's directory other than the list itself.
+std::string OnlyTheList(const std::string& kesh) {
+  std::string others;
+  for (const auto& e : fs::directory_iterator(kesh))
+    if (e.path().filename() != "3rdparty.dat") others += e.path().filename().string() + " ";
+  return others;
+}
+
 // The module list is rewritten into a new file that then takes the old one's
 // place: the install cut short at any point leaves the old list whole, and
 // the next install works.
@@ -398,12 +406,13 @@ TEST_F(FaultTable, ModuleListRewriteCutShortLeavesTheOldList) {
   };
   Case cases[] = {
       {"killed between the write and the rename", "kill-rename", "3rdparty.dat", 128 + SIGKILL, false, ""},
-      {"the disk full while the new list is written", "disk-full", "3rdparty.dat.new", 101, true, ""},
+      {"the disk full while the new list is written", "disk-full", "3rdparty.dat.new-*", 101, true, ""},
       {"the rename refused", "deny-rename", "3rdparty.dat", 5, true, ""},
+      {"the directory no longer takes a new file", "deny-write", "3rdparty.dat.new-*", 5, true, ""},
   };
   const std::string others = "Dragon Lair\r\n/doors/lair/LAIR * /opt/kesh/\r\n`0The Lair\r\n" +
                              std::string(300, 'x') + "\r\nlast line without an end";
-  RunInParallel(3, [&](std::size_t i) {
+  RunInParallel(std::size(cases), [&](std::size_t i) {
     Case& c = cases[i];
     std::string& f = c.found;
     ScratchDir scratch;
@@ -426,7 +435,7 @@ TEST_F(FaultTable, ModuleListRewriteCutShortLeavesTheOldList) {
       if (ReadFile(list) != others) f += "the list now holds: " + ReadFile(list) + "; ";
       if (c.restoresScreen) {
         f += TerminalLeftAsFound(sysop, state);
-        if (fs::exists(list + ".new")) f += "the new file is left; ";
+        if (OnlyTheList(kesh) != "") f += "left behind: " + OnlyTheList(kesh) + "; ";
       }
     }
     support::TmuxPane again(dir);
@@ -443,7 +452,7 @@ TEST_F(FaultTable, ModuleListRewriteCutShortLeavesTheOldList) {
     const std::string entry = fs::path(support::BuiltPrograms().binary).parent_path().string() + "/ZEZERAD * " + kesh +
                               "/\r\n`%The `4Gloamhaven `%Zez Erad\r\n";
     if (ReadFile(list) != others + "\r\n" + entry) f += "after the second install the list holds: " + ReadFile(list);
-    if (fs::exists(list + ".new")) f += "the new file is left after the second install; ";
+    if (OnlyTheList(kesh) != "") f += "left behind after the second install: " + OnlyTheList(kesh) + "; ";
   });
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
 }

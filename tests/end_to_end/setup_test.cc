@@ -1,6 +1,8 @@
 // The sysop runs "ZEZERAD config" at a real terminal: a wrong directory, the
 // right one, the fresh install; then setup again to uninstall and quit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,66 @@ TEST_F(SetupEndToEnd, InstallThenUninstall) {
   EXPECT_EQ(pane.WaitForExit(), 0) << pane.Screen();
   EXPECT_EQ(ReadFile(list), others);
   EXPECT_FALSE(fs::exists(list + ".new"));
+}
+
+// The list stays KESH's whoever runs setup: its owner, group and mode are
+// kept, a list that is a link is updated where it points, and a link planted
+// at a name a new list could be expected under leads the write nowhere.
+TEST_F(SetupEndToEnd, TheListStaysKeshs) {
+  const std::string kesh = dir_ + "/kesh";
+  const std::string list = kesh + "/3rdparty.dat";
+  const std::string others = "Dragon Lair\r\n";
+  const std::string entry = fs::path(binary_).parent_path().string() + "/ZEZERAD * " + kesh +
+                            "/\r\n`%The `4Gloamhaven `%Zez Erad\r\n";
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    std::string listFile;  // where the list's content is
+  };
+  const std::string real = dir_ + "/real/list.dat", secret = dir_ + "/secret";
+  fs::create_directory(dir_ + "/real");
+  const Case cases[] = {{"owned by KESH's user, mode 600", list},
+                        {"a link to the real list", real},
+                        {"a link planted at the old temporary name", list}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_.Clear();
+    fs::create_directory(kesh);
+    fs::create_directory(dir_ + "/real");
+    std::ofstream(c.listFile, std::ios::binary) << others;
+    ASSERT_EQ(::chmod(c.listFile.c_str(), 0600), 0);
+    if (root) {
+      ASSERT_EQ(::chown(c.listFile.c_str(), 65534, 65534), 0);
+    }
+    if (c.listFile == real) fs::create_symlink("../real/list.dat", list);
+    std::ofstream(secret, std::ios::binary) << "secret";
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    fs::create_symlink(secret, list + ".new");
+
+    TmuxPane pane(dir_);
+    ASSERT_TRUE(pane.Start(TmuxPane::Quote(binary_) + " config"));
+    ASSERT_TRUE(pane.WaitFor("Please enter your KESH path")) << pane.Screen();
+    pane.Type(kesh);
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("Installed!")) << pane.Screen();
+    pane.Keys("Space");
+    EXPECT_EQ(pane.WaitForExit(), 0) << pane.Screen();
+
+    EXPECT_EQ(ReadFile(c.listFile), others + entry);
+    struct stat st {};
+    ASSERT_EQ(::stat(c.listFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+    if (c.listFile == real) {
+      EXPECT_TRUE(fs::is_symlink(list));
+    }
+    EXPECT_EQ(ReadFile(secret), "secret");
+    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/file_lookup.h"
+#include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "support/scratch_dir.h"
 
@@ -23,8 +24,8 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::vector<std::string> Lines(std::string_view bytes, LineEnds ends, int n) {
-  TextLines t = TextLinesFrom(bytes, ends);
+std::vector<std::string> Lines(std::string_view bytes, int n) {
+  TextLines t = TextLinesFrom(bytes);
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) out.push_back(ReadTextLine(t));
   return out;
@@ -33,18 +34,18 @@ std::vector<std::string> Lines(std::string_view bytes, LineEnds ends, int n) {
 using V = std::vector<std::string>;
 
 TEST(LineReader, LineEndRules) {
-  // Drop files: CR ends a line (with an LF behind it belonging to it); a
-  // lone LF is part of the line.
-  EXPECT_EQ(Lines("a\r\nb\rc\nd\r", LineEnds::CarriageReturn, 3), (V{"a", "b", "c\nd"}));
-  // Other files: CR, LF or CR LF, each one break.
-  EXPECT_EQ(Lines("a\r\nb\rc\nd", LineEnds::AnyBreak, 4), (V{"a", "b", "c", "d"}));
-  // LF CR is two breaks under the any-break rule.
-  EXPECT_EQ(Lines("a\n\rb", LineEnds::AnyBreak, 3), (V{"a", "", "b"}));
-  EXPECT_EQ(Lines("\r\n\r\nx", LineEnds::CarriageReturn, 3), (V{"", "", "x"}));
+  // CR, LF or CR LF, each one break, wherever the file was written.
+  EXPECT_EQ(Lines("a\r\nb\rc\nd", 4), (V{"a", "b", "c", "d"}));
+  EXPECT_EQ(Lines("\r\n\r\nx", 3), (V{"", "", "x"}));
+  // LF CR is two breaks.
+  EXPECT_EQ(Lines("a\n\rb", 3), (V{"a", "", "b"}));
+  // A CR LF pair split between two chunks of the file is still one break.
+  std::string split = std::string(8191, 'a') + "\r\nnext\n";
+  EXPECT_EQ(Lines(split, 3), (V{std::string(255, 'a'), "next", ""}));
 }
 
 TEST(LineReader, CtrlZAndPastEnd) {
-  TextLines t = TextLinesFrom("one\r\ntwo\x1Athree\r\n", LineEnds::AnyBreak);
+  TextLines t = TextLinesFrom("one\r\ntwo\x1Athree\r\n");
   EXPECT_EQ(ReadTextLine(t), "one");
   EXPECT_EQ(ReadTextLine(t), "two");
   EXPECT_TRUE(TextAtEnd(t));
@@ -56,12 +57,12 @@ TEST(LineReader, LongLineCutAndRestSkipped) {
   std::string longLine(300, 'x');
   longLine[254] = 'E';
   longLine[255] = 'R';
-  TextLines t = TextLinesFrom(longLine + "\r\nnext\r\n", LineEnds::CarriageReturn);
+  TextLines t = TextLinesFrom(longLine + "\r\nnext\r\n");
   std::string first = ReadTextLine(t);
   EXPECT_EQ(first.size(), 255u);
   EXPECT_EQ(first.back(), 'E');
   EXPECT_EQ(ReadTextLine(t), "next");
-  TextLines s = TextLinesFrom("a\r\nb\r\nc\r\n", LineEnds::AnyBreak);
+  TextLines s = TextLinesFrom("a\r\nb\r\nc\r\n");
   SkipTextLines(s, 2);
   EXPECT_EQ(ReadTextLine(s), "c");
 }
@@ -69,14 +70,68 @@ TEST(LineReader, LongLineCutAndRestSkipped) {
 TEST(TextFiles, OpenAppendAndErrors) {
   support::ScratchDir dir;
   TextLines t;
-  EXPECT_EQ(OpenTextLines(dir / "missing.txt", LineEnds::AnyBreak, t), 2);
-  EXPECT_EQ(OpenTextLines(dir / "no/such/dir.txt", LineEnds::AnyBreak, t), 3);
+  EXPECT_EQ(OpenTextLines(dir / "missing.txt", t), 2);
+  EXPECT_EQ(OpenTextLines(dir / "no/such/dir.txt", t), 3);
   ASSERT_EQ(AppendTextLines(dir / "log.txt", {"first"}), 0);
   ASSERT_EQ(AppendTextLines(dir / "log.txt", {"second", ""}), 0);
   EXPECT_EQ(ReadFile(dir / "log.txt"), "first\r\nsecond\r\n\r\n");
-  ASSERT_EQ(OpenTextLines(dir / "log.txt", LineEnds::CarriageReturn, t), 0);
+  ASSERT_EQ(OpenTextLines(dir / "log.txt", t), 0);
   EXPECT_EQ(ReadTextLine(t), "first");
   EXPECT_EQ(AppendTextLines(dir.path(), {"x"}), 5);  // a directory
+}
+
+// Only a regular file is read as text: anything else is refused at once,
+// without waiting for a writer, with a note of what it is.
+TEST(TextFiles, WhatIsNotAFileIsRefused) {
+  support::ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "subdir");
+  fs::create_symlink("/dev/zero", dir / "zero");
+  struct Case {
+    std::string path;
+    std::string kind;
+  } cases[] = {{dir / "fifo", "a named pipe"}, {dir / "subdir", "a directory"}, {dir / "zero", "a character device"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TakeFileRefusal();
+    TextLines t;
+    EXPECT_EQ(OpenTextLines(c.path, t), 5);
+    std::string why = TakeFileRefusal();
+    EXPECT_NE(why.find(c.path), std::string::npos) << why;
+    EXPECT_NE(why.find(c.kind), std::string::npos) << why;
+    EXPECT_EQ(TakeFileRefusal(), "");
+  }
+}
+
+// The peak of the process's resident memory in KiB since the last reset.
+long PeakResidentKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A file of 100 MB without a line end is read through in chunks: the line is
+// cut, the rest skipped as it is read, and the process never holds the file.
+TEST(TextFiles, AHugeOneLineFileIsReadInBoundedMemory) {
+  support::ScratchDir dir;
+  const std::string path = dir / "huge.txt";
+  WriteWhole(path, "start");
+  fs::resize_file(path, 100u << 20);  // the rest NULs, no line end
+  std::ofstream(path, std::ios::binary | std::ios::app) << "\nsecond\n";
+  // The peak is reset to what the process holds now (Linux's clear_refs).
+  std::ofstream("/proc/self/clear_refs") << "5";
+  long before = PeakResidentKib();
+  ASSERT_GT(before, 0);
+  TextLines t;
+  ASSERT_EQ(OpenTextLines(path, t), 0);
+  std::string first = ReadTextLine(t);
+  EXPECT_EQ(first.size(), 255u);
+  EXPECT_EQ(first.substr(0, 5), "start");
+  EXPECT_EQ(ReadTextLine(t), "second");
+  EXPECT_TRUE(TextAtEnd(t));
+  EXPECT_LT(PeakResidentKib() - before, 16 * 1024) << "the peak grew by more than 16 MB";
 }
 
 TEST(RecordFiles, ReadWriteAndPastEnd) {
@@ -93,40 +148,6 @@ TEST(RecordFiles, ReadWriteAndPastEnd) {
   char block[12];
   EXPECT_EQ(ReadFileBlock(path, sizeof block, block), 100);
   EXPECT_EQ(ReadFileBlock(path, 10, block), 0);
-}
-
-TEST(ReplaceFileContents, ReplacesWholeAndKeepsMode) {
-  support::ScratchDir dir;
-  std::string path = dir / "player.dat";
-  WriteWhole(path, "old contents");
-  fs::permissions(path, fs::perms(0640));
-  ASSERT_EQ(ReplaceFileContents(path, "new"), 0);
-  EXPECT_EQ(ReadFile(path), "new");
-  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0640));
-  EXPECT_FALSE(fs::exists(path + ".new"));
-}
-
-// A write that cannot finish (the file-size limit stands in for a full
-// disk) reports the write error and leaves the old file as it was.
-TEST(ReplaceFileContents, FailedWriteLeavesOldFile) {
-  support::ScratchDir dir;
-  std::string path = dir / "player.dat";
-  WriteWhole(path, "old contents");
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lim{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-    int code = ReplaceFileContents(path, std::string(100000, 'n'));
-    ::_exit(code == 101 ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadFile(path), "old contents");
-  EXPECT_FALSE(fs::exists(path + ".new"));
 }
 
 TEST(IoErrorCode, MapsErrno) {
