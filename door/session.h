@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/counted_string.h"
@@ -32,6 +33,9 @@ constexpr std::uint8_t BbsTribbs = 14;
 constexpr std::uint8_t BbsDoor32 = 15;
 
 using ProcedureRef = void (*)();
+
+// The ports a DEVICEn keyword can name: COM1 to COM64.
+constexpr std::size_t kPortDevices = 64;
 
 // The door text device: a 128-character buffer whose characters are handed
 // one by one to DoorWrite when it is written out (door/output.h).
@@ -70,9 +74,9 @@ struct DoorSession {
   std::uint8_t OneMeansAnsi = 0;
   std::uint8_t RipSwitch = 0;
   std::uint16_t SecurityLevel = 0;
-  // Linux: the devices that COM1 to COM4 use (DEVICE1 to DEVICE4); empty
+  // Linux: the devices that COM1 to COM64 use (DEVICE1 to DEVICE64); empty
   // keeps the transport's default device for the port.
-  std::array<String255, 4> PortDevice{};
+  std::array<String255, kPortDevices> PortDevice{};
   // DOOR32.SYS: the comm type (0 local, 1 serial handle, 2 telnet socket)
   // and the inherited descriptor; -1 when the line is not inherited.
   std::uint8_t CommType = 0;

@@ -37,9 +37,9 @@ void ClearLocalScreen() {
 }
 
 // What the control file set for the line, handed to the transport before a
-// driver is chosen: the devices of COM1-COM4, XFOSSIL, UTF-8.
+// driver is chosen: the devices of COM1-COM64, XFOSSIL, UTF-8.
 void HandSettingsToTransport() {
-  for (int port = 1; port <= 4; ++port)
+  for (int port = 1; port <= static_cast<int>(kPortDevices); ++port)
     SerialSetPortDevice(port, Door.PortDevice[static_cast<std::size_t>(port - 1)].view());
   SerialSetExternalFossil(Door.ExternalFossil != 0);
   SerialSetUtf8(Door.CallerUtf8 != 0);

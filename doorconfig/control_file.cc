@@ -83,11 +83,19 @@ void SetPort(int index, const ControlLine& line) {
   Door.PortIrq[i] = static_cast<std::uint8_t>(ConvertNumber(line.third));
 }
 
-// The keyword's number n of "PORTn" or "DEVICEn" (1-4), else 0.
-int NumberedKeyword(std::string_view keyword, std::string_view stem) {
-  if (keyword.size() != stem.size() + 1 || keyword.substr(0, stem.size()) != stem) return 0;
-  char digit = keyword.back();
-  return digit >= '1' && digit <= '4' ? digit - '0' : 0;
+// The keyword's number n of "PORTn" or "DEVICEn" (1 to last, written
+// without leading zeros), else 0.
+int NumberedKeyword(std::string_view keyword, std::string_view stem, int last) {
+  if (keyword.size() <= stem.size() || keyword.size() > stem.size() + 2 || keyword.substr(0, stem.size()) != stem)
+    return 0;
+  std::string_view digits = keyword.substr(stem.size());
+  if (digits[0] == '0') return 0;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n <= last ? n : 0;
 }
 
 void HandToHook(const ControlLine& line) {
@@ -125,11 +133,12 @@ void ApplyLine(const ControlLine& line) {
     Door.ExternalFossil = 1;
   } else if (k == "LOCKBAUD") {
     Door.LockedBaud = ConvertNumber(v);
-  } else if (int port = NumberedKeyword(k, "PORT"); port != 0) {
+  } else if (int port = NumberedKeyword(k, "PORT", 4); port != 0) {
     SetPort(port - 1, line);
-  } else if (int device = NumberedKeyword(k, "DEVICE"); device != 0) {
-    // A device path keeps its case and its length.
-    Door.PortDevice[static_cast<std::size_t>(device - 1)] = line.rest;
+  } else if (int device = NumberedKeyword(k, "DEVICE", static_cast<int>(kPortDevices)); device != 0) {
+    // A device path keeps its case and its length; blanks behind it are not
+    // part of it.
+    Door.PortDevice[static_cast<std::size_t>(device - 1)] = WithoutTrailingBlanks(line.rest);
   } else if (k == "STATFORE") {
     Door.StatusFore = static_cast<std::uint8_t>(ConvertNumber(v));
   } else if (k == "STATBACK") {

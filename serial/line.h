@@ -64,7 +64,8 @@ void MakeRawKeepingLineControl(int fd);
 void DropFaultyBytes(int fd);
 bool SetNonBlocking(int fd, SavedDescriptor& saved);
 void RestoreDescriptor(SavedDescriptor& saved);
-// The nearest standard rate the tty takes; false when it takes none.
+// The rate asked for, exactly when the tty takes it, else the nearest standard
+// rate the tty takes; false when it takes none.
 bool SetTtySpeed(int fd, std::int32_t bps);
 // Raises DTR and RTS and tells whether the device has modem lines.
 bool RaiseModemLines(int fd);

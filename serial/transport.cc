@@ -33,7 +33,7 @@ struct Settings {
   int handle = -1;
   std::uint16_t base[4] = {kDefaultBase[0], kDefaultBase[1], kDefaultBase[2], kDefaultBase[3]};
   std::uint8_t irq[4] = {kDefaultIrq[0], kDefaultIrq[1], kDefaultIrq[2], kDefaultIrq[3]};
-  std::string device[4];
+  std::string device[kSerialPorts];
   bool externalFossil = false;
   bool utf8 = false;
   bool openResult = false;
@@ -48,13 +48,16 @@ std::string gReplies;  // telnet answers
 
 bool HasPortRange(SerialDriver d) { return d == SerialDriver::Internal || d == SerialDriver::Digi; }
 
+// A multiport board numbers its ports from /dev/ttyD0 on, as many as it has;
+// the internal driver knows COM1-COM4 only, further ports need a device.
 std::string DefaultDevice(SerialDriver driver, int port) {
-  const char* stem = driver == SerialDriver::Digi ? "/dev/ttyD" : "/dev/ttyS";
-  return stem + std::to_string(port - 1);
+  if (driver == SerialDriver::Digi) return "/dev/ttyD" + std::to_string(port - 1);
+  if (port > 4) return {};
+  return "/dev/ttyS" + std::to_string(port - 1);
 }
 
 std::string DeviceFor(SerialDriver driver, int port) {
-  if (port < 1 || port > 4) return {};
+  if (port < 1 || port > kSerialPorts) return {};
   const std::string& mapped = gSettings.device[port - 1];
   return mapped.empty() ? DefaultDevice(driver, port) : mapped;
 }
@@ -327,7 +330,7 @@ void SerialSetPortTable(const std::uint16_t base[4], const std::uint8_t irq[4]) 
 }
 
 void SerialSetPortDevice(int port, std::string_view path) {
-  if (port < 1 || port > 4) return;
+  if (port < 1 || port > kSerialPorts) return;
   gSettings.device[port - 1] = std::string(path);
 }
 
@@ -348,7 +351,7 @@ bool SerialOpen(int port) {
     return false;
   }
   CloseLine();
-  if (HasPortRange(driver) && (port < 1 || port > 4)) {
+  if (HasPortRange(driver) && (port < 1 || port > kSerialPorts)) {
     gSettings.openResult = false;
     return false;
   }

@@ -1,8 +1,9 @@
 // The serial transport: one set of line operations over the drivers.
 //   internal  - a serial tty device through termios (COM1-COM4 are
-//               /dev/ttyS0-/dev/ttyS3 unless mapped to another device)
+//               /dev/ttyS0-/dev/ttyS3 unless mapped to another device;
+//               further ports up to COM64 only on a mapped device)
 //   FOSSIL    - the line the BBS hands the door on standard input and output
-//   DigiBoard - like internal, on /dev/ttyD0-/dev/ttyD3 or the mapped device
+//   DigiBoard - like internal, port n on /dev/ttyD(n-1) or the mapped device
 //   socket    - an inherited TCP socket (DOOR32.SYS comm type 2), with telnet
 //   handle    - an inherited, already open serial descriptor (comm type 1)
 // Port numbers are 1-based. Only used when the session is not local.
@@ -25,7 +26,9 @@ void SerialUseHandle(int fd);   // an inherited serial descriptor
 // ports through their devices).
 void SerialGetPortTable(std::uint16_t base[4], std::uint8_t irq[4]);
 void SerialSetPortTable(const std::uint16_t base[4], const std::uint8_t irq[4]);
-// The device COMn (1-4) uses; an empty path restores the default.
+// The ports the internal and DigiBoard drivers number: COM1 to COM64.
+inline constexpr int kSerialPorts = 64;
+// The device COMn (1-64) uses; an empty path restores the default.
 void SerialSetPortDevice(int port, std::string_view path);
 std::string SerialPortDevice(int port);
 
@@ -37,7 +40,9 @@ void SerialSetUtf8(bool utf8);
 
 bool SerialOpen(int port);  // sets and returns the open result
 bool SerialOpenResult();
-void SerialSetSpeed(std::int32_t bps);  // 8N1; the DigiBoard driver keeps its rate
+// 8N1 at the rate asked for, exactly where the device takes it, else at the
+// nearest standard rate; the DigiBoard driver keeps its rate.
+void SerialSetSpeed(std::int32_t bps);
 void SerialSendByte(std::uint8_t byte);
 void SerialSendBytes(std::string_view bytes);  // the same as SendByte for each, in order
 bool SerialByteReady();

@@ -1,4 +1,4 @@
-// Serial tty devices through termios: the internal driver's COM1-COM4 and the
+// Serial tty devices through termios: the internal driver's ports and the
 // DigiBoard ports, and the descriptor helpers the other drivers share.
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "serial/line.h"
+#include "serial/tty_rate.h"
 
 namespace {
 
@@ -97,6 +98,10 @@ void RestoreDescriptor(SavedDescriptor& saved) {
 
 bool SetTtySpeed(int fd, std::int32_t bps) {
   if (bps <= 0) return true;
+  // A rate outside the standard table (14400, 28800, ...) goes to the device
+  // as it is; only a device that cannot run at it gets the nearest standard one.
+  const bool standard = std::any_of(kRates.begin(), kRates.end(), [bps](const Rate& r) { return r.bps == bps; });
+  if (!standard && SetTtyExactRate(fd, bps)) return true;
   std::array<Rate, kRates.size()> order = kRates;
   std::stable_sort(order.begin(), order.end(), [bps](const Rate& a, const Rate& b) {
     return std::llabs(static_cast<long long>(a.bps) - bps) <

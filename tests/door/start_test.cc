@@ -135,6 +135,25 @@ TEST_F(DoorStartTest, RemoteSessionOpensTheLineAndAsksForRip) {
   EXPECT_EQ(gRan, std::vector<std::string>{"earlier"});
 }
 
+// A multiport board's fifth port: DOOR.SYS names COM5, the control file maps
+// DEVICE5, and the DigiBoard driver opens it.
+TEST_F(DoorStartTest, DigiPortFiveOpensItsDevice) {
+  std::string path = RemoteControl("DIGI\r\n");
+  std::string control = support::ReadFile(path);
+  std::string door = support::ReadFile(dir_ + "/DOOR.SYS");
+  door.replace(0, 5, "COM5:");
+  std::ofstream(dir_ + "/DOOR.SYS", std::ios::binary) << door;
+  const std::size_t device = control.find("DEVICE1 ");
+  ASSERT_NE(device, std::string::npos);
+  control.replace(device, 8, "DEVICE5 ");
+  std::ofstream(path, std::ios::binary) << control;
+  DoorStart(path);
+  EXPECT_EQ(Door.ComPort, 5);
+  EXPECT_EQ(Door.PortOpened, 1);
+  EXPECT_FALSE(ScreenShows("DigiDriver was not initialized properly!"));
+  EXPECT_EQ(Stop(), 0);
+}
+
 TEST_F(DoorStartTest, PortThatDoesNotOpenEndsTheProgram) {
   struct Case {
     const char* keyword;

@@ -94,6 +94,16 @@ TEST_F(ControlFileTest, Keywords) {
       {"DEVICE1 /dev/ttyUSB0", [] { return Door.PortDevice[0].str(); }, "/dev/ttyUSB0"},
       {"device4 /dev/serial/by-id/Usb-Modem", [] { return Door.PortDevice[3].str(); },
        "/dev/serial/by-id/Usb-Modem"},
+      {"DEVICE2 /dev/ttyUSB1  \nDEVICE3 /dev/ttyUSB2 ", [] { return Door.PortDevice[1].str() + "|" + Door.PortDevice[2].str(); },
+       "/dev/ttyUSB1|/dev/ttyUSB2"},
+      {"DEVICE16 /dev/ttyD15\nDEVICE64 /dev/ttyUSB63", [] { return Door.PortDevice[15].str() + "|" + Door.PortDevice[63].str(); },
+       "/dev/ttyD15|/dev/ttyUSB63"},
+      {"DEVICE65 /dev/x\nDEVICE0 /dev/x\nDEVICE05 /dev/x\nDEVICE1X /dev/x", [] {
+         int set = 0;
+         for (const auto& d : Door.PortDevice) set += d.empty() ? 0 : 1;
+         return N(set);
+       },
+       "0"},
       {"UTF8", [] { return N(Door.CallerUtf8); }, "1"},
       {"\t COMPORT 2", [] { return N(Door.ComPort); }, "0"},  // a tab is part of the word
   };

@@ -8,6 +8,7 @@
 
 #include "pty_pair.h"
 #include "serial/transport.h"
+#include "serial/tty_rate.h"
 
 namespace {
 
@@ -67,30 +68,36 @@ TEST_F(TtyLine, RawLineCarriesBytesBothWaysAndIsRestoredAtClose) {
   EXPECT_EQ(SerialPollFd(), -1);
 }
 
-TEST_F(TtyLine, SpeedIsTheNearestStandardRate) {
+// A standard rate is set as such; any other rate the device takes (a pseudo-
+// terminal takes every one) is set exactly, as a modem that follows the
+// connect speed needs it.
+TEST_F(TtyLine, SpeedIsTheRateAskedFor) {
   struct Case {
     std::int32_t asked;
-    speed_t set;
+    speed_t code;  // the standard rate's code; 0 for a rate outside the table
   };
-  const Case cases[] = {{38400, B38400}, {2000, B1800},     {100000, B115200},
-                        {75, B75},       {9000000, B4000000}, {1, B50}};
+  const Case cases[] = {{38400, B38400}, {14400, 0}, {28800, 0}, {7200, 0}, {2000, 0}, {75, B75}, {115200, B115200}};
   ASSERT_TRUE(SerialOpen(1));
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
     SerialSetSpeed(c.asked);
+    EXPECT_EQ(TtyOutputRate(pty.slave), c.asked);
     termios t{};
     ASSERT_EQ(::tcgetattr(pty.slave, &t), 0);
-    EXPECT_EQ(cfgetospeed(&t), c.set) << c.asked;
+    if (c.code != 0) {
+      EXPECT_EQ(cfgetospeed(&t), c.code);
+    }
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   }
   // No speed (a caller at 0 bps) leaves the rate alone.
   SerialSetSpeed(0);
-  termios t{};
-  ASSERT_EQ(::tcgetattr(pty.slave, &t), 0);
-  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B50));
+  EXPECT_EQ(TtyOutputRate(pty.slave), 115200);
 }
 
 TEST_F(TtyLine, OpenFailsForBadPortsAndDevices) {
   EXPECT_FALSE(SerialOpen(0));
-  EXPECT_FALSE(SerialOpen(5));
+  EXPECT_FALSE(SerialOpen(5));  // no default device beyond COM4
+  EXPECT_FALSE(SerialOpen(65));
   SerialSetPortDevice(2, "/nonexistent/ttyX");
   EXPECT_FALSE(SerialOpen(2));
   EXPECT_FALSE(SerialOpenResult());
@@ -127,8 +134,32 @@ TEST_F(TtyLine, DefaultDevicesAndMapping) {
   EXPECT_EQ(SerialPortDevice(2), "/dev/ttyS1");
   SerialSetPortDevice(1, "");
   EXPECT_EQ(SerialPortDevice(1), "/dev/ttyS0");
+  EXPECT_EQ(SerialPortDevice(5), "");
+  SerialSetPortDevice(12, "/dev/ttyUSB3");
+  EXPECT_EQ(SerialPortDevice(12), "/dev/ttyUSB3");
   SerialUseDigi();
   EXPECT_EQ(SerialPortDevice(4), "/dev/ttyD3");
+  EXPECT_EQ(SerialPortDevice(5), "/dev/ttyD4");
+  EXPECT_EQ(SerialPortDevice(64), "/dev/ttyD63");
+  EXPECT_EQ(SerialPortDevice(65), "");
+}
+
+// Ports above COM4 open on the device mapped to them, under either driver.
+TEST_F(TtyLine, PortsAboveFourOpenTheirDevice) {
+  for (bool digi : {false, true}) {
+    SCOPED_TRACE(digi ? "DigiBoard" : "internal");
+    ResetSerialForTests();
+    if (digi) {
+      (void)SerialUseDigi();
+    } else {
+      SerialUseInternal();
+    }
+    SerialSetPortDevice(5, pty.name);
+    ASSERT_TRUE(SerialOpen(5));
+    SerialSendBytes("five");
+    EXPECT_EQ(ReadBytes(pty.master, 4), "five");
+    SerialClose(5);
+  }
 }
 
 TEST_F(TtyLine, DigiIdentificationHasTheVersionForm) {
