@@ -23,7 +23,8 @@
 namespace {
 
 // The control file's path as DoorStart was given it.
-String255 gControlFilePath;
+// A path keeps its full length.
+std::string gControlFilePath;
 
 constexpr int kPortFailureWaitMs = 3000;
 
@@ -84,7 +85,7 @@ LineDriver SelectDriver(String255& driverText) {
 }  // namespace
 
 void DoorStart(std::string_view controlFilePath) {
-  gControlFilePath = controlFilePath;                                  // 1
+  gControlFilePath = std::string(controlFilePath);                                  // 1
   LocalAnsiReset();                                                    // 2
   Door.SavedVideoMode = ConsoleVideoMode();                            // 3
   Door.InjectedInput.Clear();                                          // 4
@@ -111,7 +112,7 @@ void DoorStart(std::string_view controlFilePath) {
   Door.StatusRedraw = 1;                                               // 8
   InstallStatusLineHooks();
   SerialGetPortTable(Door.PortBase.data(), Door.PortIrq.data());       // 9
-  ReadControlFile(gControlFilePath.view());                            // 10
+  ReadControlFile(gControlFilePath);                            // 10
   HandSettingsToTransport();
   Door.ScreenRows = 25;                                                // 11
   ClearLocalScreen();

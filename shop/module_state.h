@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
@@ -9,9 +10,10 @@
 #include "platform/program_stop.h"
 
 struct ModuleState {
-  String255 ModuleDir;   // directory of the running executable, no trailing "/"
-  String255 SetupDir;    // KESH's directory typed in setup, ending in "/"
-  String255 HostDir;     // KESH's directory: the second argument, unchanged
+  // Paths keep their full length (up to the system's 4095 bytes).
+  std::string ModuleDir;  // directory of the running executable, no trailing "/"
+  String255 SetupDir;     // KESH's directory typed in setup, ending in "/"
+  std::string HostDir;    // KESH's directory: the second argument, unchanged
   String255 NodeText;    // the first argument, unchanged
   std::int16_t RecordNumber = 0;
   NodeInfo Info;

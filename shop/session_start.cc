@@ -18,7 +18,7 @@ namespace {
 
 // KESH's directory is used as given: the names are appended to it directly,
 // so it is expected to end in "/".
-std::string HostFile(std::string_view name) { return Module.HostDir.str() + std::string(name); }
+std::string HostFile(std::string_view name) { return Module.HostDir + std::string(name); }
 
 std::string PlayerFile() { return HostFile("player.dat"); }
 

@@ -78,6 +78,6 @@ void SetupMode() {
   LocalWriteCodedLine("`%The `4Gloamhaven`% Zez Erad Setup!");
   LocalWriteCodedLine("");
   AskForHostDir();
-  if (!InstallEntry(Module.SetupDir.str(), Module.ModuleDir.str())) AnnounceInstalled();
+  if (!InstallEntry(Module.SetupDir.str(), Module.ModuleDir)) AnnounceInstalled();
   RemovalMenu();
 }

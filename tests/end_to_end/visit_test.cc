@@ -28,6 +28,28 @@ TEST_F(VisitTest, LocalLogonBuysAnAnimalAndKicksRahkar) {
   EXPECT_FALSE(fs::exists(dir_ + "/error.log"));
 }
 
+// KESH's directory keeps its full length, however deep it lies: here 300
+// bytes, past the old 255-character cut.
+TEST_F(VisitTest, AKeshDirectoryOf300Bytes) {
+  std::string deep = dir_ + "/";
+  ASSERT_LT(deep.size(), 280u) << "the temporary directory's path is too long for this test";
+  while (deep.size() < 300) {
+    const std::size_t room = 300 - deep.size();
+    deep += std::string(std::min<std::size_t>(room > 1 ? room - 1 : 1, 120), 'k') + "/";
+  }
+  ASSERT_EQ(deep.size(), 300u);
+  fs::create_directories(deep);
+  kesh_ = deep;
+  MakeKesh();
+  StartDoor();
+  ASSERT_TRUE(sysop_.WaitFor("Please enter your name below")) << sysop_.Screen();
+  sysop_.Keys("Enter");
+  EnterAndBuyHampster(sysop_);
+  sysop_.Type("k");
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
+  ExpectSavedAndUnlocked(AfterHampster());
+}
+
 TEST_F(VisitTest, RemoteCallerOnASerialDevice) {
   std::string tty = StartCaller();
   MakeKesh("--remote " + Quote(drop_) + " --device " + Quote(tty));
