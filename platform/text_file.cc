@@ -79,6 +79,39 @@ void TakePendingLf(TextLines& text) {
   }
 }
 
+// Opens path for reading or writing without waiting on it (a named pipe
+// nobody holds the other end of does not hold the open) and only when it is a
+// regular file; anything else is refused with 5 and a refusal note. The
+// descriptor, or -1 with the error code in code.
+int OpenRegularFile(const std::string& path, int access, bool forWrite, int& code) {
+  code = 0;
+  int fd = ::open(path.c_str(), access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  struct stat st {};
+  if (fd < 0) {
+    // A named pipe without a reader cannot be opened for writing at once.
+    if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      NoteFileRefusal(path + " is " + KindOfFile(st.st_mode) + ", not a file");
+      code = 5;
+    } else {
+      code = OpenErrorCode(path, errno, forWrite);
+    }
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0) {
+    code = IoErrorCode(errno, forWrite);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    NoteFileRefusal(path + " is " + KindOfFile(st.st_mode) + ", not a file");
+    code = 5;
+    return -1;
+  }
+  gRefusal.clear();  // an earlier refusal was followed by a file that opened
+  return fd;
+}
+
 }  // namespace
 
 TextLines::TextLines(TextLines&& other) noexcept { *this = std::move(other); }
@@ -158,21 +191,9 @@ TextLines TextLinesFrom(std::string_view bytes) {
 }
 
 int OpenTextLines(const std::string& path, TextLines& out) {
-  // Without waiting: a named pipe that nobody writes would hold the open.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return OpenErrorCode(path, errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int code = IoErrorCode(errno);
-    ::close(fd);
-    return code;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    NoteFileRefusal(path + " is " + KindOfFile(st.st_mode) + ", not a text file");
-    return 5;
-  }
-  gRefusal.clear();  // an earlier refusal was followed by a file that opened
+  int code = 0;
+  int fd = OpenRegularFile(path, O_RDONLY, false, code);
+  if (fd < 0) return code;
   TextLines text;
   text.fd = fd;
   text.path = path;
@@ -233,9 +254,9 @@ int AppendTextLines(const std::string& path, const std::vector<std::string>& lin
 
 int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size, void* record,
                    RecordAccess access) {
-  int fd = ::open(path.c_str(), (access == RecordAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return OpenErrorCode(path, errno);
   int code = 0;
+  int fd = OpenRegularFile(path, access == RecordAccess::ReadWrite ? O_RDWR : O_RDONLY, false, code);
+  if (fd < 0) return code;
   if (index < 0) {
     code = 100;
   } else {
@@ -261,9 +282,9 @@ int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size
 }
 
 int WriteFileRecord(const std::string& path, std::int64_t index, std::size_t size, const void* record) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return OpenErrorCode(path, errno, true);
   int code = 0;
+  int fd = OpenRegularFile(path, O_WRONLY, true, code);
+  if (fd < 0) return code;
   if (index < 0) {
     code = 100;
   } else {

@@ -76,7 +76,8 @@ int OpenErrorCode(const std::string& path, int err, bool forWrite = false);
 int AppendTextLines(const std::string& path, const std::vector<std::string>& lines);
 
 // Files of fixed-size records: record n starts at byte n * size.
-// Reading a record at or past the end is 100; a missing file is 2.
+// Reading a record at or past the end is 100; a missing file is 2; like a
+// text file, only a regular file is opened (else 5, with a refusal note).
 // A file that is read now and written back later is opened for reading and
 // writing (RecordAccess::ReadWrite), so a file that cannot be written is
 // found out at the read (5), not only at the write.

@@ -60,9 +60,9 @@ const char* KindName(Kind k) {
 // What the refusal line says the file is.
 const char* KindText(Kind k) {
   switch (k) {
-    case Kind::DevZero: return "is a character device, not a text file";
-    case Kind::Fifo: return "is a named pipe (FIFO), not a text file";
-    case Kind::Directory: return "is a directory, not a text file";
+    case Kind::DevZero: return "is a character device, not a file";
+    case Kind::Fifo: return "is a named pipe (FIFO), not a file";
+    case Kind::Directory: return "is a directory, not a file";
     case Kind::Huge: return "";
   }
   return "";

@@ -88,10 +88,14 @@ TEST_F(ModuleListTest, InstallingTwiceLeavesTheFileAsItWas) {
   ASSERT_EQ(::stat(ListPath().c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the file was rewritten";
 
-  // Any line holding the mark counts, wherever it stands.
-  Write("x:/elsewhere/ZEZERAD * /k/\r\n");
-  EXPECT_TRUE(InstallEntry(dir_, kModuleDir));
-  EXPECT_EQ(Read(), "x:/elsewhere/ZEZERAD * /k/\r\n");
+  // Any line holding the mark counts, wherever it stands, even where the
+  // file is read in two pieces in the middle of the mark.
+  for (const std::string& marked : {std::string("x:/elsewhere/ZEZERAD * /k/\r\n"),
+                                    "one\r\n" + std::string(8184, 'a') + "ZEZERAD * /k/\r\n"}) {
+    Write(marked);
+    EXPECT_TRUE(InstallEntry(dir_, kModuleDir));
+    EXPECT_EQ(Read(), marked);
+  }
 }
 
 TEST_F(ModuleListTest, RemoveTakesTheLastEntryAndItsTitle) {

@@ -80,8 +80,8 @@ TEST(TextFiles, OpenAppendAndErrors) {
   EXPECT_EQ(AppendTextLines(dir.path(), {"x"}), 5);  // a directory
 }
 
-// Only a regular file is read as text: anything else is refused at once,
-// without waiting for a writer, with a note of what it is.
+// Only a regular file is read as text or records: anything else is refused
+// at once, without waiting for the pipe's other end, with a note of what it is.
 TEST(TextFiles, WhatIsNotAFileIsRefused) {
   support::ScratchDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
@@ -100,6 +100,11 @@ TEST(TextFiles, WhatIsNotAFileIsRefused) {
     EXPECT_NE(why.find(c.path), std::string::npos) << why;
     EXPECT_NE(why.find(c.kind), std::string::npos) << why;
     EXPECT_EQ(TakeFileRefusal(), "");
+    // Record files the same way (player.dat, a PCBOARD.SYS).
+    char record[4];
+    EXPECT_EQ(ReadFileRecord(c.path, 0, sizeof record, record), 5);
+    EXPECT_EQ(WriteFileRecord(c.path, 0, sizeof record, record), 5);
+    EXPECT_NE(TakeFileRefusal().find(c.kind), std::string::npos);
   }
 }
 
