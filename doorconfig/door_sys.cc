@@ -10,8 +10,11 @@
 namespace {
 
 // 'COM2:' -> '2': the first three characters go, then the second of the rest.
+// A port of two or three digits ('COM12:') is taken whole: a multiport board
+// has ports above COM9.
 std::int32_t PortOfLine(std::string line) {
   line.erase(0, line.size() < 3 ? line.size() : 3);
+  if (std::uint8_t port = 0; MultiDigitPort(line, port)) return port;
   if (line.size() >= 2) line.erase(1, 1);
   return DropNumber<std::int32_t>(line);
 }

@@ -45,7 +45,10 @@ void ReadDorinfo() {
   SkipDropLines(text, 3);
   std::string port = DropLine(text);  // line 4, as 'COM1'
   // A line too short to hold a port digit names no port: a local session.
+  // A port of two or three digits ('COM12') is taken whole.
   Door.ComPort = port.size() >= 4 ? DropNumber<std::uint8_t>(port.substr(3, 1)) : 0;
+  if (std::uint8_t wide = 0; port.size() >= 5 && MultiDigitPort(std::string_view(port).substr(3), wide))
+    Door.ComPort = wide;
   if (Door.ComPort == 0) Door.LocalMode = 1;
   TakeSpeedLine(DropLine(text));  // line 5
   SkipDropLines(text, 1);

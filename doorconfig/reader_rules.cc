@@ -27,6 +27,20 @@ std::string DropLine(TextLines& text) { return ReadTextLine(text, kTextLineMax);
 
 void SkipDropLines(TextLines& text, int count) { SkipTextLines(text, count); }
 
+bool MultiDigitPort(std::string_view text, std::uint8_t& port) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits < 2 || digits > 3) return false;
+  std::string_view rest = text.substr(digits);
+  if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
+  if (!WithoutTrailingBlanks(rest).empty()) return false;
+  int value = 0;
+  for (char c : text.substr(0, digits)) value = value * 10 + (c - '0');
+  if (value > 255) return false;
+  port = static_cast<std::uint8_t>(value);
+  return true;
+}
+
 bool IsNumberText(std::string_view text) {
   if (ConvertNumber(text) != 0) return true;
   // The text converts to 0: it is a number only when it holds a digit and

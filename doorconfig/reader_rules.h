@@ -30,6 +30,12 @@ TextLines OpenDropText(std::string_view name, std::string_view failText);
 std::string DropLine(TextLines& text);
 void SkipDropLines(TextLines& text, int count);
 
+// A port number of two or three digits (COM10 and up on a multiport board)
+// at the start of text, with nothing behind it but an optional ':' and
+// blanks; false for anything else (a one-digit port is read by each reader's
+// own rule).
+bool MultiDigitPort(std::string_view text, std::uint8_t& port);
+
 // A text turned into a number by the number conversion and stored in the
 // width of T, keeping the low-order bits.
 template <typename T>

@@ -37,6 +37,8 @@ const DorinfoRow kDorinfoRows[] = {
      "port=1 local=1 baud=0 name=JOHN|SMITH sec=20 min=45 gfx=3 ansi=1"},
     {"no BAUD gives no speed", BbsQuick, 0, {{5, "19200"}},
      "port=1 local=1 baud=0 name=JOHN|SMITH sec=20 min=45 gfx=3 ansi=1"},
+    {"a multiport board's COM12, blanks behind it", BbsQuick, 0, {{4, "COM12 "}},
+     "port=12 local=0 baud=2400 name=JOHN|SMITH sec=20 min=45 gfx=3 ansi=1"},
     {"COM0 is local whatever the speed", BbsQuick, 0, {{4, "COM0"}},
      "port=0 local=1 baud=2400 name=JOHN|SMITH sec=20 min=45 gfx=3 ansi=1"},
     {"a port line too short for a digit is local", BbsQuick, 0, {{4, "COM"}},
