@@ -133,4 +133,36 @@ TEST_F(SetupEndToEnd, TheListStaysKeshs) {
   }
 }
 
+// Setup run by a user who does not own the list: the new copy could not be
+// given the list's owner, so setup says so and leaves the list as it was.
+TEST_F(SetupEndToEnd, AListSetupCannotKeepTheOwnerOfIsLeftAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run setup as another user";
+  const std::string as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (std::system((as + "test -x " + TmuxPane::Quote(binary_) + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "setpriv is missing or the program is out of reach of another user";
+  const std::string kesh = dir_ + "/kesh", list = kesh + "/3rdparty.dat";
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(kesh.c_str(), 0777), 0);  // the directory takes the other user's new file
+  std::ofstream(list, std::ios::binary) << "Dragon Lair\r\n";
+  ASSERT_EQ(::chmod(list.c_str(), 0644), 0);
+
+  TmuxPane pane(dir_);
+  ASSERT_TRUE(pane.Start(as + TmuxPane::Quote(binary_) + " config"));
+  ASSERT_TRUE(pane.WaitFor("Please enter your KESH path")) << pane.Screen();
+  pane.Type(kesh);
+  pane.Keys("Enter");
+  EXPECT_EQ(pane.WaitForExit(), 5) << pane.Screen();
+  std::string screen;
+  for (char c : pane.Screen())
+    if (c != '\n') screen += c;
+  EXPECT_NE(screen.find("cannot be given that owner"), std::string::npos) << pane.Screen();
+  EXPECT_EQ(ReadFile(list), "Dragon Lair\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(list.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(kesh)) entries += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 1u) << "a new file is left";
+}
+
 }  // namespace
