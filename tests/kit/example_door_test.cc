@@ -11,11 +11,11 @@
 
 #include "end_to_end/visit_fixture.h"
 #include "support/scratch_dir.h"
+#include "support/tmux.h"
 
 namespace {
 
 using visit::Row;
-using visit::Tmux;
 
 TEST(KitExample, LanternDoorRunsOnTheInstalledKit) {
   const char* door = std::getenv("ZEZERAD_EXAMPLE_DOOR");
@@ -23,40 +23,40 @@ TEST(KitExample, LanternDoorRunsOnTheInstalledKit) {
   ASSERT_TRUE(std::filesystem::exists(door)) << door << " was not built (the KitInstall test builds it)";
   support::ScratchDir scratch{"zz_kit"};
   std::ofstream(scratch / "node1.ctl") << "BBSTYPE LOCAL\r\nSYSOPFIRST Ada\r\nSYSOPLAST Quill\r\n";
-  Tmux tmux(scratch.path());
-  const std::string status = scratch / "exit-status";
-  ASSERT_TRUE(tmux.Start("door", scratch.path(), visit::Quote(door) + " node1.ctl 1", status));
+  support::TmuxPane pane(scratch.path());
+  ASSERT_TRUE(pane.Start(support::ShellQuote(door) + " node1.ctl 1"));
 
-  ASSERT_TRUE(tmux.WaitFor("door", "Please enter your name")) << tmux.Screen("door");
-  tmux.Keys("door", "Enter");
-  ASSERT_TRUE(tmux.WaitFor("door", "What brings you here tonight?")) << tmux.Screen("door");
-  tmux.Type("door", "a pint");
-  ASSERT_TRUE(tmux.WaitFor("door", "tonight? a pint")) << tmux.Screen("door");  // echoed as typed
-  tmux.Keys("door", "Enter");
-  ASSERT_TRUE(tmux.WaitFor("door", "\"a pint\" - a fine reason.")) << tmux.Screen("door");
-  ASSERT_TRUE(tmux.WaitFor("door", "Your choice:")) << tmux.Screen("door");
+  ASSERT_TRUE(pane.WaitFor("Please enter your name")) << pane.Screen();
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("What brings you here tonight?")) << pane.Screen();
+  pane.Type("a pint");
+  ASSERT_TRUE(pane.WaitFor("tonight? a pint")) << pane.Screen();  // echoed as typed
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("\"a pint\" - a fine reason.")) << pane.Screen();
+  ASSERT_TRUE(pane.WaitFor("Your choice:")) << pane.Screen();
 
   // The status line: the caller, the door's title and node, and the clock,
   // which starts from the door's own 15 minutes, not the logon's 120.
-  std::string screen = tmux.Screen("door");
+  std::string screen = pane.Screen();
   std::string statusRow = Row(screen, 25);
   EXPECT_NE(statusRow.find("ADA QUILL"), std::string::npos) << screen;
   EXPECT_NE(statusRow.find("The Lantern - Node 1"), std::string::npos) << screen;
   EXPECT_TRUE(statusRow.find("15:00") != std::string::npos || statusRow.find("14:5") != std::string::npos) << screen;
 
-  tmux.Type("door", "c");
-  ASSERT_TRUE(tmux.WaitFor("door", " 13 14 15")) << tmux.Screen("door");
-  EXPECT_TRUE(visit::HasForeground(tmux.Screen("door", true), 93)) << "no bright yellow on the screen";
-  tmux.Type("door", "t");
-  ASSERT_TRUE(tmux.WaitFor("door", "minutes left.")) << tmux.Screen("door");
-  screen = tmux.Screen("door");
+  pane.Type("c");
+  ASSERT_TRUE(pane.WaitFor(" 13 14 15")) << pane.Screen();
+  const std::string coloured = pane.Screen(true);
+  EXPECT_TRUE(visit::HasForeground(coloured, 33) && visit::HasForeground(coloured, 35)) << coloured;
+  pane.Type("t");
+  ASSERT_TRUE(pane.WaitFor("minutes left.")) << pane.Screen();
+  screen = pane.Screen();
   EXPECT_TRUE(screen.find("You have 15 minutes left.") != std::string::npos ||
               screen.find("You have 14 minutes left.") != std::string::npos)
       << screen;
 
-  tmux.Type("door", "q");
-  EXPECT_EQ(tmux.WaitForExit("door"), 0) << tmux.Screen("door");
-  EXPECT_NE(tmux.Screen("door").find("The door closes behind you."), std::string::npos) << tmux.Screen("door");
+  pane.Type("q");
+  EXPECT_EQ(pane.WaitForExit(), 0) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("The door closes behind you."), std::string::npos) << pane.Screen();
 }
 
 }  // namespace
