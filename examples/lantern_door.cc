@@ -94,7 +94,9 @@ int main(int argc, char** argv) {
   Door.DoorTitle = "The Lantern";
   Door.StatusFore = kYellow;
   Door.StatusBack = kBlue;
-  Door.TimeoutText = "The lantern gutters out.";
+  // Any text here has the caller told "(*** Time limit exceeded ***)" when
+  // the time is up; the kit then ends the session (exit code 0).
+  Door.TimeoutText = "timeout";
   if (Door.MinutesAllowed > kMostMinutes) Door.MinutesAllowed = kMostMinutes;
 
   DoorClearScreen();

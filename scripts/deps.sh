@@ -10,7 +10,7 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 # The packages (cpack -G DEB: dpkg-shlibdeps, file) and the manual page's check.
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v file >/dev/null || need+=(file)
-command -v man >/dev/null || need+=(man-db)
+command -v groff >/dev/null || need+=(groff-base)
 [ -d /usr/include/gtest ] || need+=(libgtest-dev)
 [ -d /usr/include/benchmark ] || need+=(libbenchmark-dev)
 # The second compiler (the sanitizer and fuzz build): ZEZERAD_CLANG=1.

@@ -28,7 +28,7 @@ done
 # The kit's own internals stay out of the installed headers.
 [ ! -e "$prefix/include/zezerad-doorkit/serial/line.h" ] || fail "a private header is installed"
 # The manual page formats without a warning.
-warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/ZEZERAD.1" 2>&1 >/dev/null || true)
+warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/ZEZERAD.1" 2>&1 || true)
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
 # The installed sample generator works under its installed name.
 "$prefix/bin/zezerad-sample-kesh" "$out/kesh" >/dev/null || fail "zezerad-sample-kesh failed"
