@@ -52,9 +52,13 @@ struct Options {
   bool force = false;
 };
 
+// The name the program was run under: make_sample_kesh in the build tree,
+// zezerad-sample-kesh where it is installed.
+const char* gName = "make_sample_kesh";
+
 void Usage(FILE* to) {
   std::fprintf(to,
-               "usage: make_sample_kesh [options] [DIR]\n"
+               "usage: %s [options] [DIR]\n"
                "Writes a sample KESH directory DIR (default kesh-sample) to try the shop in:\n"
                "player.dat with %d players, info.N and nodeN.dat.\n"
                "\n"
@@ -71,11 +75,11 @@ void Usage(FILE* to) {
                "  -h, --help          this text\n"
                "\n"
                "Then run:  ZEZERAD N DIR/   (from the directory where ERROR.LOG may go)\n",
-               kPlayerCount, kPlayerCount - 1);
+               gName, kPlayerCount, kPlayerCount - 1);
 }
 
 [[noreturn]] void Fail(const std::string& text) {
-  std::fprintf(stderr, "make_sample_kesh: %s\n", text.c_str());
+  std::fprintf(stderr, "%s: %s\n", gName, text.c_str());
   std::exit(1);
 }
 
@@ -224,6 +228,10 @@ std::string DoorSysFile(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0') {
+    const char* slash = std::strrchr(argv[0], '/');
+    gName = slash != nullptr ? slash + 1 : argv[0];
+  }
   Options o = ParseOptions(argc, argv);
   std::string dir = WithSlash(o.dir);
   std::string node = NumberText(o.node);

@@ -33,6 +33,8 @@ warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/ZEZERAD.1" 2>&1 || t
 # The installed sample generator works under its installed name.
 "$prefix/bin/zezerad-sample-kesh" "$out/kesh" >/dev/null || fail "zezerad-sample-kesh failed"
 [ -f "$out/kesh/player.dat" ] || fail "zezerad-sample-kesh wrote no player.dat"
+"$prefix/bin/zezerad-sample-kesh" --help >"$out/sample-help.txt"
+grep -q "^usage: zezerad-sample-kesh " "$out/sample-help.txt" || fail "zezerad-sample-kesh --help does not use its installed name"
 
 # pkg-config points into the prefix the tree was installed under.
 flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs zezerad-doorkit)
