@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/error_log_file.h"
 #include "platform/program_stop.h"
+#include "platform/sysop_message.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
 
@@ -23,6 +24,7 @@ void EndWithLogError(const ErrorLogFile& log) {
   t.fault = false;
   t.segment = 0;
   t.offset = 0;
+  t.cause.clear();
 }
 
 // The date, day then month then year, each unpadded and with no separator.
@@ -34,6 +36,7 @@ std::string DateLine() {
 void ClearFault() {
   TerminationState& t = Termination();
   t.fault = false;
+  t.cause.clear();
   t.segment = 0;
   t.offset = 0;
 }
@@ -130,8 +133,12 @@ std::string HexWord(std::uint16_t value) {
 
 void WriteErrorLog() {
   TerminationState& t = Termination();
+  t.recorded = true;
   if (!t.fault) {
     if (t.exitCode == 0) return;
+    const std::string date = DateLine();
+    const std::string reason = ExitReasonText(t.exitCode);
+    EchoToSysop({date, "Program Termination", reason});
     ErrorLogFile log = OpenErrorLogFile();
     WriteErrorLogLine(log, kExitRecordHeader);
     WriteErrorLogLine(log, " ");
@@ -140,8 +147,6 @@ void WriteErrorLog() {
       EndWithLogError(log);
       return;
     }
-    const std::string date = DateLine();
-    const std::string reason = ExitReasonText(t.exitCode);
     ConsoleWriteLine(date);
     ConsoleWriteLine(" ");
     ConsoleWriteLine("Program Termination");
@@ -159,8 +164,7 @@ void WriteErrorLog() {
     return;
   }
 
-  ErrorLogFile log = OpenErrorLogFile();
-  const std::vector<std::string> lines = {
+  std::vector<std::string> lines = {
       DateLine(),
       "Run-time error occurred",
       "Exitcode = " + NumberText(t.exitCode),
@@ -169,9 +173,20 @@ void WriteErrorLog() {
       "  Segment: " + HexWord(t.segment),
       "  Offset:  " + HexWord(t.offset),
   };
+  // What the program was doing, and what a refused file is when the code
+  // alone does not tell: after the record on the screen and on stderr; in the
+  // file after the dated line naming the node that opens the record.
+  std::vector<std::string> told;
+  if (!t.cause.empty()) told.push_back("While " + t.cause);
+  if (std::string refusal = TakeFileRefusal(); !refusal.empty()) told.push_back(refusal);
   for (const std::string& line : lines) ConsoleWriteLine(line);
-  // What a refused file is, when the code alone does not tell.
-  if (std::string why = TakeFileRefusal(); !why.empty()) ConsoleWriteLine(why);
+  for (const std::string& line : told) ConsoleWriteLine(line);
+  std::vector<std::string> echoed = lines;
+  echoed.insert(echoed.end(), told.begin(), told.end());
+  EchoToSysop(echoed);
+  ErrorLogFile log = OpenErrorLogFile();
+  WriteErrorLogLine(log, SysopRecordHeader());
+  for (const std::string& line : told) WriteErrorLogLine(log, PrintableLine(line));
   for (const std::string& line : lines) WriteErrorLogLine(log, line);
   WriteErrorLogLine(log, std::string(48, '-'));
   CloseErrorLogFile(log);
@@ -180,4 +195,8 @@ void WriteErrorLog() {
     return;
   }
   ClearFault();
+}
+
+void ErrorLogExitHandler() {
+  if (!Termination().recorded) WriteErrorLog();
 }

@@ -174,7 +174,7 @@ std::uint8_t WaitForKey() {
         took = true;
       } else if (!remote && KeyboardFd() < 0) {
         // A local session without a keyboard: no key can ever come.
-        RaiseFault(kReadPastEnd);
+        RaiseFault(kReadPastEnd, "waiting for a key in a local session, with no terminal to read it from");
       }
       gSense.maybeReady = took;
       if (took) gSense.tookInput = true;

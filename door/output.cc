@@ -130,13 +130,13 @@ void DoorTextOpen() {
 }
 
 void DoorTextWrite(std::string_view text) {
-  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen);
+  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen, "writing the door's text output before it was opened");
   for (char c : text) BufferTextChar(c);
   WriteOutTextBuffer();
 }
 
 void DoorTextWriteLine(std::string_view text) {
-  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen);
+  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen, "writing the door's text output before it was opened");
   for (char c : text) BufferTextChar(c);
   BufferTextChar('\r');
   BufferTextChar('\n');
@@ -144,7 +144,7 @@ void DoorTextWriteLine(std::string_view text) {
 }
 
 void DoorTextFlush() {
-  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen);
+  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen, "writing the door's text output before it was opened");
   WriteOutTextBuffer();
 }
 

@@ -3,6 +3,7 @@
 #include "door/start.h"
 
 #include <string>
+#include <vector>
 
 #include "door/colour.h"
 #include "door/environment.h"
@@ -15,8 +16,10 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/counted_string.h"
+#include "platform/file_ops.h"
 #include "platform/program_stop.h"
 #include "platform/screen.h"
+#include "platform/sysop_message.h"
 #include "platform/text.h"
 #include "serial/transport.h"
 
@@ -59,10 +62,12 @@ LineDriver SelectDriver(String255& driverText) {
   }
   // A DOOR32.SYS hands over the line already open.
   if (Door.CommType == 2 && Door.CommHandle >= 0) {
+    SetCallerLineDescriptor(Door.CommHandle);
     SerialUseSocket(Door.CommHandle);
     return LineDriver::Socket;
   }
   if (Door.CommType == 1 && Door.CommHandle >= 0) {
+    SetCallerLineDescriptor(Door.CommHandle);
     SerialUseHandle(Door.CommHandle);
     return LineDriver::Handle;
   }
@@ -70,14 +75,44 @@ LineDriver SelectDriver(String255& driverText) {
   return LineDriver::Internal;
 }
 
+// The lines that say why the line did not open.
+std::vector<std::string> PortFailureCause(LineDriver driver) {
+  const std::string handle = "descriptor " + std::to_string(Door.CommHandle);
+  switch (driver) {
+    case LineDriver::Fossil:
+      return {"The caller's line is standard input and output: standard input is " + DescriptorKind(0) +
+              ", standard output is " + DescriptorKind(1) + "."};
+    case LineDriver::Socket: {
+      const std::string kind = DescriptorKind(Door.CommHandle);
+      return {"DOOR32.SYS hands over the caller's telnet socket as " + handle + ", which is " +
+                  (kind == "a socket" ? std::string("not a stream socket") : kind + ", not a socket") + ".",
+              kStdioLineHint[0], kStdioLineHint[1]};
+    }
+    case LineDriver::Handle:
+      return {"DOOR32.SYS hands over the caller's serial line as " + handle + ", which is " +
+                  DescriptorKind(Door.CommHandle) + ".",
+              kStdioLineHint[0], kStdioLineHint[1]};
+    case LineDriver::Internal:
+    case LineDriver::Digi:
+      break;
+  }
+  if (Door.ComPort < 1 || Door.ComPort > 4)
+    return {"The port is COM" + std::to_string(Door.ComPort) +
+            ": the drop file names none of COM1 to COM4 (COMPORT or /C sets one)."};
+  const std::string device = SerialPortDevice(Door.ComPort);
+  return {"COM" + std::to_string(Door.ComPort) + " is " + device + ", which " + WhyNotSerialDevice(device) + "."};
+}
+
 [[noreturn]] void PortFailed(LineDriver driver) {
   ConsoleWriteLine();
+  std::vector<std::string> lines;
   if (driver == LineDriver::Fossil) {
-    ConsoleWriteLine("Fossil was not initialized properly! You should change to INTERNAL");
-    ConsoleWriteLine("communications routines.");
+    lines = {"Fossil was not initialized properly! You should change to INTERNAL", "communications routines."};
   } else if (driver == LineDriver::Digi) {
-    ConsoleWriteLine("DigiDriver was not initialized properly!");
+    lines = {"DigiDriver was not initialized properly!"};
   }
+  for (const std::string& line : PortFailureCause(driver)) lines.push_back(line);
+  ReportToSysop(lines);
   Delay(kPortFailureWaitMs);
   StopProgram(0);
 }

@@ -30,7 +30,7 @@ void ReadChainTxt() {
   std::string path = DropFileLocation("chain.txt");
   DropMessage("Opening file \"Chain.txt\"");
   TextLines text;
-  if (!OpenTextChecked(path, text)) DoorFatalError("Error in opening \"Chain.txt\"");
+  if (!OpenTextChecked(path, text)) DropFileUnreadable("Error in opening \"Chain.txt\"", path);
 
   SkipDropLines(text, 1);
   StoreCallerName(SplitName(DropLine(text)));  // line 2

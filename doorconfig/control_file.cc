@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "door/session.h"
 #include "doorconfig/reader_rules.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_lookup.h"
+#include "platform/file_ops.h"
+#include "platform/program_path.h"
+#include "platform/sysop_message.h"
 #include "platform/program_stop.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
@@ -49,8 +53,21 @@ bool IsComment(std::string_view line) {
   return (!line.empty() && line[0] == ';') || (line.size() > 1 && line[1] == ';');
 }
 
-[[noreturn]] void InvalidParameter() {
-  ReportConfigError("Invalid parameter");
+// The control-file line being applied, for the message about a bad one.
+struct LineInFile {
+  std::string file;
+  int number = 0;  // 0: not reading the file (a switch of the command line)
+  std::string text;
+};
+LineInFile gLineInFile;
+
+// The line of an invalid value and what the keyword takes.
+[[noreturn]] void InvalidParameter(const std::vector<std::string>& takes) {
+  std::vector<std::string> cause;
+  if (gLineInFile.number > 0)
+    cause.push_back(gLineInFile.file + " line " + std::to_string(gLineInFile.number) + ": " + gLineInFile.text);
+  cause.insert(cause.end(), takes.begin(), takes.end());
+  ReportConfigError("Invalid parameter", cause);
   StopProgram(0);
 }
 
@@ -72,7 +89,14 @@ void SetBbsType(std::string_view value) {
       return;
     }
   }
-  InvalidParameter();
+  // Seven names a line, so that each line fits the screen.
+  std::vector<std::string> takes = {"BBSTYPE takes one of:"};
+  std::size_t i = 0;
+  for (const BbsTypeName& t : kBbsTypes) {
+    if (i++ % 7 == 0) takes.emplace_back(" ");
+    takes.back() += " " + std::string(t.name);
+  }
+  InvalidParameter(takes);
 }
 
 // PORTn: the base address in hexadecimal without its "$", then the interrupt
@@ -122,7 +146,7 @@ void ApplyLine(const ControlLine& line) {
     } else if (v == "OFF") {
       Door.StatusLine = 0;
     } else {
-      InvalidParameter();
+      InvalidParameter({"STATUS takes ON or OFF"});
     }
   } else if (k == "DIGI") {
     Door.UseDigi = 1;
@@ -219,19 +243,25 @@ void ApplySwitch(std::string_view parameter) {
   }
 }
 
-// Opens the control file; false when neither it nor kestra.ctl opens.
-bool OpenControlFile(const std::string& path, TextLines& text) {
-  if (OpenTextChecked(LookupPath(path), text)) return true;
-  return OpenTextChecked(LookupFile("", "kestra.ctl"), text);
+// Opens the control file, or else kestra.ctl; false when neither opens.
+// opened: the path of the one read.
+bool OpenControlFile(const std::string& path, TextLines& text, std::string& opened) {
+  opened = LookupPath(path);
+  if (OpenTextChecked(opened, text)) return true;
+  opened = LookupFile("", "kestra.ctl");
+  return OpenTextChecked(opened, text);
 }
 
 }  // namespace
 
-void ReportConfigError(std::string_view text) {
+void ReportConfigError(std::string_view text, const std::vector<std::string>& cause) {
   ConsoleWrite("\a\a");
-  ConsoleWriteLine("ERROR: " + std::string(text));
-  // What a refused file is, when it is not a file at all.
-  if (std::string why = TakeFileRefusal(); !why.empty()) ConsoleWriteLine(why);
+  std::vector<std::string> lines = {"ERROR: " + std::string(text)};
+  // What a refused file is, when it is not a file at all; a caller that
+  // says what is wrong itself has looked at the file.
+  if (std::string why = TakeFileRefusal(); !why.empty() && cause.empty()) lines.push_back(why);
+  lines.insert(lines.end(), cause.begin(), cause.end());
+  ReportToSysop(lines);
   ConsoleWrite("\a\a");
   Delay(2000);
 }
@@ -262,17 +292,25 @@ void ReadControlFile(std::string_view path) {
   std::string fullPath = ControlFilePathWithSuffix(path, Door.ControlFileSuffix.view());
 
   TextLines text;
-  if (!OpenControlFile(fullPath, text)) {
-    ReportConfigError("Configuration file, " + fullPath + ", is missing!");
+  std::string opened;
+  if (!OpenControlFile(fullPath, text, opened)) {
+    const std::string fallback = LookupFile("", "kestra.ctl");
+    ReportConfigError("Configuration file, " + fullPath + ", is missing!",
+                      {LookupPath(fullPath) + " " + WhyNotReadable(LookupPath(fullPath)) + ", and " + fallback +
+                           " in " + CurrentDirectory() + " " + WhyNotReadable(fallback)});
     StopProgram(0);
   }
+  gLineInFile = {opened, 0, {}};
   while (!TextAtEnd(text)) {
     std::string raw = ReadTextLine(text, kTextLineMax);
+    ++gLineInFile.number;
     if (IsComment(raw)) continue;
     std::string_view line = WithoutTrailingBlanks(WithoutLeadingBlanks(raw));
     if (line.empty()) continue;
+    gLineInFile.text = std::string(line);
     ApplyLine(SplitControlLine(line));
   }
+  gLineInFile = {};
   ConsoleWriteLine(Door.DropFilePath.view());
 
   if (Door.CmdLineDropMode == 0) Door.BbsType = BbsLocal;

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Fills Door from the control file at path (with ControlFileSuffix put before
 // its extension), falling back to kestra.ctl in the current directory, and
@@ -11,8 +12,10 @@
 void ReadControlFile(std::string_view path);
 // Applies the program's switches (/B /C /F /H /L /M /N /P /R /U /V /W).
 void ParseDoorSwitches();
-// The door's error report on the local screen: bells, "ERROR: " + text,
-// bells, a two-second wait. Does not end the program.
-void ReportConfigError(std::string_view text);
+// The door's error report: bells, "ERROR: " + text, the lines that say what
+// exactly is wrong, bells, a two-second wait; the lines reach the sysop as
+// every start-up message does (platform/sysop_message.h). Does not end the
+// program.
+void ReportConfigError(std::string_view text, const std::vector<std::string>& cause = {});
 // The path with the suffix inserted between the file's name and extension.
 std::string ControlFilePathWithSuffix(std::string_view path, std::string_view suffix);

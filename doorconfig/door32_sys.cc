@@ -54,10 +54,15 @@ void ReadDoor32Sys() {
   // kind of line the door cannot serve, or a handle that is not a
   // descriptor, must not turn into a session nobody can see.
   if (commType != kCommSerial && commType != kCommTelnet)
-    DoorFatalError("DOOR32.SYS line 1 names an unknown comm type (\"" + commLine + "\")");
+    DoorFatalError("DOOR32.SYS line 1 names an unknown comm type (\"" + commLine + "\")",
+                   {DropFileLocation("DOOR32.SYS") + ": line 1 is 0 (local), 1 (serial) or 2 (telnet)."});
   std::int32_t handle = DropNumber<std::int32_t>(handleLine);
   if (!IsNumberText(handleLine) || handle < 0)
-    DoorFatalError("DOOR32.SYS line 2 holds no usable comm handle (\"" + handleLine + "\")");
+    DoorFatalError("DOOR32.SYS line 2 holds no usable comm handle (\"" + handleLine + "\")",
+                   {handle == -1 && IsNumberText(handleLine)
+                        ? "-1: the board passed no line to the door; it keeps the caller's connection itself."
+                        : DropFileLocation("DOOR32.SYS") + ": line 2 is the number of an open descriptor.",
+                    kStdioLineHint[0], kStdioLineHint[1]});
   Door.LocalMode = 0;
   Door.CommType = static_cast<std::uint8_t>(commType);
   Door.CommHandle = handle;

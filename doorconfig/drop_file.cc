@@ -8,8 +8,8 @@
 #include "platform/program_stop.h"
 #include "platform/text.h"
 
-void DoorFatalError(std::string_view text) {
-  ReportConfigError(text);
+void DoorFatalError(std::string_view text, const std::vector<std::string>& cause) {
+  ReportConfigError(text, cause);
   StopProgram(0);
 }
 

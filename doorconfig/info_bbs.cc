@@ -12,7 +12,7 @@ void ReadInfoBbs() {
   std::string path = DropFileLocation("info.bbs");
   DropMessage("Opening file \"info.bbs\"");
   TextLines text;
-  if (!OpenTextChecked(path, text)) DoorFatalError("Error in opening \"info.bbs\"");
+  if (!OpenTextChecked(path, text)) DropFileUnreadable("Error in opening \"info.bbs\"", path);
 
   StoreCallerName(SplitName(DropLine(text), NameSplit{.nulSplits = true, .cut = 25}));  // line 1
   Door.CallerBaud = DropNumber<std::int32_t>(DropLine(text));       // line 2

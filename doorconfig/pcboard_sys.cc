@@ -21,10 +21,11 @@ using Record = std::array<unsigned char, kRecordSize>;
 // 100 (read past the end).
 Record ReadRecord(std::string_view name, std::string_view failText) {
   Record record{};
-  int code = ReadFileBlock(DropFileLocation(name), kRecordSize, record.data());
+  const std::string path = DropFileLocation(name);
+  int code = ReadFileBlock(path, kRecordSize, record.data());
   if (code == 0) return record;
-  if (code >= 100) RaiseFault(code);
-  DoorFatalError(failText);
+  if (code >= 100) RaiseFault(code, "reading " + path);
+  DropFileUnreadable(failText, path);
 }
 
 std::string Field(const Record& record, std::size_t offset, std::size_t length) {

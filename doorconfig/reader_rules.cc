@@ -4,6 +4,8 @@
 #include "doorconfig/drop_file.h"
 #include "platform/console.h"
 #include "platform/file_lookup.h"
+#include "platform/file_ops.h"
+#include "platform/program_path.h"
 #include "platform/program_stop.h"
 
 std::string DropFileLocation(std::string_view name) { return LookupFile(Door.DropFilePath.view(), name); }
@@ -13,14 +15,21 @@ bool OpenTextChecked(const std::string& path, TextLines& out) {
   if (code == 0) return true;
   // Codes below 100 are those of opening (missing file, path, handles,
   // access); from 100 on the file was there and reading it failed.
-  if (code >= 100) RaiseFault(code);
+  if (code >= 100) RaiseFault(code, "reading " + path);
   return false;
 }
 
 TextLines OpenDropText(std::string_view name, std::string_view failText) {
   TextLines text;
-  if (!OpenTextChecked(DropFileLocation(name), text)) DoorFatalError(failText);
+  const std::string path = DropFileLocation(name);
+  if (!OpenTextChecked(path, text)) DropFileUnreadable(failText, path);
   return text;
+}
+
+void DropFileUnreadable(std::string_view failText, const std::string& path) {
+  std::string where = path + " " + WhyNotReadable(path);
+  if (Door.DropFilePath.empty()) where += " (no BBSDROP or /P names the directory: " + CurrentDirectory() + ")";
+  DoorFatalError(failText, {where});
 }
 
 std::string DropLine(TextLines& text) { return ReadTextLine(text, kTextLineMax); }

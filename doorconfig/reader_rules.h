@@ -25,6 +25,10 @@ bool OpenTextChecked(const std::string& path, TextLines& out);
 // DoorFatalError with failText.
 TextLines OpenDropText(std::string_view name, std::string_view failText);
 
+// Ends the program through DoorFatalError with failText and a line that
+// names the file looked for and why it could not be read.
+[[noreturn]] void DropFileUnreadable(std::string_view failText, const std::string& path);
+
 // The next line of a drop file, cut to 255 characters; past the end of the
 // text every line reads as empty.
 std::string DropLine(TextLines& text);

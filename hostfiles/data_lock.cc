@@ -5,6 +5,7 @@
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"
 #include "platform/program_stop.h"
+#include "platform/sysop_message.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -20,9 +21,12 @@ bool LockPresent(const std::string& lock) { return FileExists(LookupPath(lock));
 
 [[noreturn]] void ReportMissingDataFile(std::string_view dataPath) {
   std::string path(dataPath);
-  ConsoleWriteLine(path + " does not exist!");
+  const std::string message = path + " does not exist!";
+  ConsoleWriteLine(message);
   // An existing ERROR.LOG is the same file; nothing already in it is lost.
-  CheckIo(AppendTextLines(LookupFile("", "error.log"), {path + " Did Not Exist!"}));
+  const std::string log = LookupFile("", "error.log");
+  CheckIo(AppendTextLines(log, {path + " Did Not Exist!"}), "appending to " + log);
+  SysopMessageElsewhere({message});
   StopProgram(0);
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 TextLines OpenList(const std::string& path) {
   TextLines text;
-  CheckIo(OpenTextLines(path, text));
+  CheckIo(OpenTextLines(path, text), "reading " + path);
   return text;
 }
 
@@ -60,7 +60,7 @@ bool InstallEntry(const std::string& setupDir, const std::string& moduleDir) {
   std::string path = ModuleListPath(setupDir);
   TextLines text = OpenList(path);
   FileReplacement r;
-  CheckIo(BeginFileReplacement(path, r));
+  CheckIo(BeginFileReplacement(path, r), "writing " + path);
   // The list is copied as it is read; when a line holds the mark the copy is
   // thrown away and the list is not touched.
   bool mark = false;
@@ -74,7 +74,7 @@ bool InstallEntry(const std::string& setupDir, const std::string& moduleDir) {
   }
   WriteFileReplacement(r, ModuleEntryCommand(setupDir, moduleDir) + "\r\n");
   WriteFileReplacement(r, std::string(kModuleEntryTitle) + "\r\n");
-  CheckIo(FinishFileReplacement(r));
+  CheckIo(FinishFileReplacement(r), "writing " + path);
   return false;
 }
 
@@ -97,7 +97,7 @@ bool RemoveEntry(const std::string& setupDir) {
   if (!found) return false;
   TextLines text = OpenList(path);
   FileReplacement r;
-  CheckIo(BeginFileReplacement(path, r));
+  CheckIo(BeginFileReplacement(path, r), "writing " + path);
   bool mark = false;
   for (std::size_t n = 0;; ++n) {
     bool dropped = n == last || n == last + 1;
@@ -107,6 +107,6 @@ bool RemoveEntry(const std::string& setupDir) {
       break;
     if (!dropped) WriteFileReplacement(r, "\r\n");
   }
-  CheckIo(FinishFileReplacement(r));
+  CheckIo(FinishFileReplacement(r), "writing " + path);
   return true;
 }

@@ -6,7 +6,8 @@
 
 void ReadNodeInfo(const std::string& path, NodeInfo& info) {
   TextLines text;
-  CheckIo(OpenTextLines(LookupPath(path), text));
+  const std::string file = LookupPath(path);
+  CheckIo(OpenTextLines(file, text), "reading the node information file " + file);
   // Lines the file does not have stay as they were (empty at start); a longer
   // line keeps its first 30 characters and the rest of it is skipped.
   for (String30& line : info.lines) {

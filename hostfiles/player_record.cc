@@ -68,8 +68,9 @@ void ReadPlayerRecord(const std::string& path, std::int16_t recordNumber, Player
   // Opened for reading and writing, as the write-back will: a player file
   // that cannot be written ends the visit before it starts, rather than
   // losing what the player buys.
-  CheckIo(ReadFileRecord(LookupPath(path), recordNumber, kPlayerRecordSize, read.bytes.data(),
-                         RecordAccess::ReadWrite));
+  const std::string file = LookupPath(path);
+  CheckIo(ReadFileRecord(file, recordNumber, kPlayerRecordSize, read.bytes.data(), RecordAccess::ReadWrite),
+          "reading record " + std::to_string(recordNumber) + " of " + file + " (opened for writing back)");
   into = read;
 }
 
@@ -78,6 +79,7 @@ void WritePlayerRecord(const std::string& path, std::int16_t recordNumber, const
   // The record must still be there: a write at or past the end would grow
   // KESH's file with a record it never made (and a gap of zeros before it).
   PlayerRecord present;
-  CheckIo(ReadFileRecord(file, recordNumber, kPlayerRecordSize, present.bytes.data()));
-  CheckIo(WriteFileRecord(file, recordNumber, kPlayerRecordSize, from.bytes.data()));
+  const std::string record = "record " + std::to_string(recordNumber) + " of " + file;
+  CheckIo(ReadFileRecord(file, recordNumber, kPlayerRecordSize, present.bytes.data()), "reading " + record);
+  CheckIo(WriteFileRecord(file, recordNumber, kPlayerRecordSize, from.bytes.data()), "writing " + record);
 }

@@ -95,6 +95,7 @@ void RemoveLeftovers(const std::string& target) {
 }
 
 }  // namespace
+#include <cstring>
 
 bool IsExistingFile(const std::string& path) {
   struct stat st {};
@@ -237,4 +238,55 @@ int ReplaceFileContents(const std::string& path, std::string_view contents) {
   if (code != 0) return code;
   WriteFileReplacement(r, contents);
   return FinishFileReplacement(r);
+
+const char* FileKindText(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+std::string SystemErrorText(int err) { return std::strerror(err); }
+
+std::string WhyNotReadable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    if (err == ENOENT && ::lstat(path.c_str(), &st) == 0) return "is a link to a file that does not exist";
+    if (err == ENOENT) return "does not exist";
+    return "cannot be reached: " + SystemErrorText(err);
+  }
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (!S_ISREG(st.st_mode)) return std::string("is ") + FileKindText(st.st_mode) + ", not a file";
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return "cannot be read: " + SystemErrorText(errno);
+  ::close(fd);
+  return "";
+}
+
+std::string DescriptorKind(int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return "not open";
+  if (::isatty(fd)) return "a terminal";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISFIFO(st.st_mode)) return "a pipe";
+  return FileKindText(st.st_mode);
+}
+
+std::string WhyNotSerialDevice(const std::string& path) {
+  if (path.empty()) return "names no device";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return "does not exist";
+    return "cannot be reached: " + SystemErrorText(errno);
+  }
+  if (!S_ISCHR(st.st_mode)) return std::string("is ") + FileKindText(st.st_mode) + ", not a terminal device";
+  if (::access(path.c_str(), R_OK | W_OK) != 0) return "cannot be opened for reading and writing: " + SystemErrorText(errno);
+  return "could not be opened as a serial line (it is no terminal, or no such port is present)";
 }

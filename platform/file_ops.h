@@ -3,6 +3,8 @@
 // appended to, and KESH's module list).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,22 @@ bool EraseFile(const std::string& path);
 // and the descriptor is blocking. Returns the descriptor, or -1 with the
 // errno value in err.
 int OpenAppendFile(const std::string& path, int attempts, int& err);
+
+// What a file of the mode is, in words for the sysop's messages ("a
+// directory", "a named pipe (FIFO)", "a character device", ...).
+const char* FileKindText(mode_t mode);
+// Why path cannot be opened and read as a file, in words for the sysop's
+// messages ("does not exist", "is a directory", "is a FIFO, not a file",
+// "cannot be read: Permission denied"); empty when it can be read.
+std::string WhyNotReadable(const std::string& path);
+// Why a serial device cannot serve as the caller's line, in the same words
+// ("does not exist", "is a regular file, not a terminal device", ...).
+std::string WhyNotSerialDevice(const std::string& path);
+// What an open descriptor is ("not open", "a socket", "a pipe", "a terminal",
+// "a regular file", ...), for messages about descriptors a board hands over.
+std::string DescriptorKind(int fd);
+// The system's text for an errno value.
+std::string SystemErrorText(int err);
 
 // Closes fd, first flushing it to disk when sync is set (a file that cannot be
 // flushed because it is not a disk file, such as /dev/null, is no failure).

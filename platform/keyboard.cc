@@ -119,7 +119,7 @@ std::uint8_t ReadKey() {
       return Take();
     }
     int fd = TerminalViewFd();
-    if (fd < 0) RaiseFault(100);
+    if (fd < 0) RaiseFault(100, "waiting for a key at the local keyboard, with no terminal to read it from");
     bool ready = WaitForInput(&fd, 1, 100);
     // A blocking read is a local dialogue: a request to end, or the loss of
     // the terminal, ends the program in order.

@@ -23,3 +23,9 @@ std::string ProgramDirectory(const char* startedAs) {
   }
   return std::string();
 }
+
+std::string CurrentDirectory() {
+  char buf[PATH_MAX + 1];
+  if (::getcwd(buf, sizeof buf) == nullptr) return ".";
+  return buf;
+}

@@ -61,6 +61,11 @@ void StopProgram(std::int16_t exitCode) {
   ::_exit(static_cast<std::uint8_t>(gTermination.exitCode));
 }
 
+void RaiseFault(int code, std::string_view doing, FaultSite site) {
+  gTermination.cause = std::string(doing);
+  RaiseFault(code, site);
+}
+
 void RaiseFault(int code, FaultSite site) {
   gTermination.fault = true;
   gTermination.segment = FileNumber(site.file);

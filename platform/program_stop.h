@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 using ExitHandler = void (*)();
 
@@ -21,6 +23,8 @@ struct TerminationState {
   bool fault = false;          // the end is a fault
   std::uint16_t segment = 0;   // fault location, the same for a site on every run
   std::uint16_t offset = 0;
+  std::string cause;           // what the program was doing when it faulted, or empty
+  bool recorded = false;       // the end has had its ERROR.LOG record written
 };
 TerminationState& Termination();
 
@@ -41,10 +45,16 @@ struct FaultSite {
 // Ends the program as a fault with its code (2 file not found, 100 read past
 // end, 101 write error, ...). The location is derived from the call site.
 [[noreturn]] void RaiseFault(int code, FaultSite site = FaultSite::Here());
+// The same, with what the program was doing ("reading /kesh/info.1"), which
+// the sysop's report of the fault names.
+[[noreturn]] void RaiseFault(int code, std::string_view doing, FaultSite site = FaultSite::Here());
 
 // Stops as a fault when code is not 0; for checked operations.
 inline void CheckIo(int code, FaultSite site = FaultSite::Here()) {
   if (code != 0) RaiseFault(code, site);
+}
+inline void CheckIo(int code, std::string_view doing, FaultSite site = FaultSite::Here()) {
+  if (code != 0) RaiseFault(code, doing, site);
 }
 
 // Work the platform does last, after every exit handler: restore the terminal.

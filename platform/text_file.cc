@@ -24,16 +24,6 @@ void CloseText(TextLines& text) {
   text.fd = -1;
 }
 
-// What a file that is not a regular file is, for the refusal note.
-const char* KindOfFile(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 // Ends the text at a Ctrl-Z in the chunk: the bytes behind it are dropped and
 // the file is read no further.
 void CutAtEof(TextLines& text) {
@@ -90,7 +80,7 @@ int OpenRegularFile(const std::string& path, int access, bool forWrite, int& cod
   if (fd < 0) {
     // A named pipe without a reader cannot be opened for writing at once.
     if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      NoteFileRefusal(path + " is " + KindOfFile(st.st_mode) + ", not a file");
+      NoteFileRefusal(path + " is " + FileKindText(st.st_mode) + ", not a file");
       code = 5;
     } else {
       code = OpenErrorCode(path, errno, forWrite);
@@ -104,7 +94,7 @@ int OpenRegularFile(const std::string& path, int access, bool forWrite, int& cod
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    NoteFileRefusal(path + " is " + KindOfFile(st.st_mode) + ", not a file");
+    NoteFileRefusal(path + " is " + FileKindText(st.st_mode) + ", not a file");
     code = 5;
     return -1;
   }

@@ -1,6 +1,8 @@
 // ZEZERAD: Rahkar's pet shop for KESH.
 #include "door/environment.h"
+#include "door/error_log.h"
 #include "door/session.h"
+#include "platform/program_stop.h"
 #include "platform/signals.h"
 #include "serial/transport.h"
 #include "shop/module_main.h"
@@ -12,5 +14,6 @@ int main(int argc, char** argv) {
   // and the serial transport's default port table.
   DetectMultitasker();
   SerialUseInternal();
+  InstallExitHandler(ErrorLogExitHandler);
   ModuleMain(argc, argv);
 }

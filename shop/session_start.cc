@@ -9,6 +9,7 @@
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
 #include "platform/program_stop.h"
+#include "platform/sysop_message.h"
 #include "platform/text.h"
 #include "shop/coded_text.h"
 #include "shop/module_main.h"
@@ -37,6 +38,7 @@ void ModuleWriteFailed() {
 void SessionStart(const char* nodeArgument, const char* hostDirArgument) {
   Module.HostDir = hostDirArgument;                                            // 1
   Module.NodeText = nodeArgument;
+  SetSysopMessageSource("Node " + Module.NodeText.str());
   DoorStart(HostFile("node" + Module.NodeText.str() + ".dat"));                // 2
   ReadNodeInfo(HostFile("info." + Module.NodeText.str()), Module.Info);       // 3
   Door.NodeNumber = static_cast<std::uint8_t>(ConvertNumber(Module.NodeText.view()));  // 4

@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
+#include "platform/file_ops.h"
+#include "platform/sysop_message.h"
 #include "shop/coded_text.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
@@ -39,6 +41,8 @@ void AskForHostDir() {
       return;
     }
     LocalWriteCodedLine("`4INVALID");
+    const std::string list = ModuleListPath(Module.SetupDir.str());
+    ConsoleWriteLine("  " + list + " " + WhyNotReadable(list) + ".");
   }
 }
 
@@ -74,6 +78,7 @@ void UninstallStep() {
 }  // namespace
 
 void SetupMode() {
+  SetSysopMessageSource("Setup");
   ConsoleClearWindow();
   LocalWriteCodedLine("`%The `4Gloamhaven`% Zez Erad Setup!");
   LocalWriteCodedLine("");

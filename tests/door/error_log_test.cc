@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_stop.h"
+#include "platform/sysop_message.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/scratch_dir.h"
@@ -26,7 +27,7 @@ class ErrorLogTest : public ::testing::Test {
   void TearDown() override { support::RestoreDoorState(); }
   static std::string Log(const char* name = "ERROR.LOG") { return support::ReadFile(name); }
   static void Fault(std::int16_t code, std::uint16_t segment, std::uint16_t offset) {
-    Termination() = TerminationState{code, true, segment, offset};
+    Termination() = TerminationState{code, true, segment, offset, {}, false};
   }
   static std::string Row(int row) { return support::Row(row); }
 
@@ -41,6 +42,8 @@ const char kExitRecord[] =
     "Program Termination\r\n"
     "255\r\n";
 
+// The dated line that names the node opens each fault in the file.
+const char kFaultHeader[] = "ZEZERAD - 2026-03-07 12:00:00\r\n";
 const char kFaultRecord[] =
     "Date : 732026\r\n"
     "Run-time error occurred\r\n"
@@ -81,7 +84,7 @@ TEST_F(ErrorLogTest, FaultRecordAppendedAndFaultCleared) {
   Fault(201, 0, 0x1F);
   std::int64_t start = MonotonicMs();
   WriteErrorLog();
-  EXPECT_EQ(Log(), std::string("earlier record\r\n") + kFaultRecord);
+  EXPECT_EQ(Log(), std::string("earlier record\r\n") + kFaultHeader + kFaultRecord);
   for (int i = 0; i < 7; ++i) {
     std::string line(kFaultRecord);
     std::size_t from = 0;
@@ -94,8 +97,30 @@ TEST_F(ErrorLogTest, FaultRecordAppendedAndFaultCleared) {
   EXPECT_EQ(MonotonicMs(), start);  // a fault record has no pause
   // Cleared: a second call leaves an exit-reason record, no second fault.
   WriteErrorLog();
-  EXPECT_EQ(Log().find("Run-time", 40), std::string::npos);
+  EXPECT_EQ(Log().find("Run-time", 100), std::string::npos);
   EXPECT_NE(Log().find("Program Termination\r\n201\r\n"), std::string::npos);
+}
+
+TEST_F(ErrorLogTest, FaultNamesWhatTheProgramWasDoingAndTheNode) {
+  SetSysopMessageSource("Node 4");
+  Fault(201, 0, 0x1F);
+  Termination().cause = "reading /kesh/info.4";
+  WriteErrorLog();
+  SetSysopMessageSource("");
+  EXPECT_EQ(Log(), std::string("ZEZERAD - Node 4 - 2026-03-07 12:00:00\r\nWhile reading /kesh/info.4\r\n") +
+                       kFaultRecord);
+  EXPECT_EQ(Row(7), "  Offset:  001F");
+  EXPECT_EQ(Row(8), "While reading /kesh/info.4");
+  EXPECT_EQ(Termination().cause, "");
+}
+
+TEST_F(ErrorLogTest, LastHandlerRecordsOnlyAnEndNotYetRecorded) {
+  Termination().exitCode = 12;
+  ErrorLogExitHandler();
+  EXPECT_NE(Log().find("Program Termination\r\n12\r\n"), std::string::npos);
+  const std::string once = Log();
+  ErrorLogExitHandler();  // the module's handler or this one has written it
+  EXPECT_EQ(Log(), once);
 }
 
 TEST_F(ErrorLogTest, FoundIgnoringCaseIsAppendedTo) {

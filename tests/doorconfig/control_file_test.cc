@@ -232,19 +232,44 @@ TEST_F(ControlFileTest, MissingFileIsReportedAndStops) {
   std::int64_t before = MonotonicMs();
   std::string path = Dir() + "node9.dat";
   EXPECT_EQ(StopCode([&] { ReadControlFile(path); }), 0);
+  const std::string why = path + " does not exist, and kestra.ctl in " + Dir().substr(0, Dir().size() - 1) + " does not exist";
   // A long path wraps.
-  EXPECT_EQ(ScreenLines(), support::AsScreenRows({"ERROR: Configuration file, " + path + ", is missing!"}));
+  EXPECT_EQ(ScreenLines(), support::AsScreenRows({"ERROR: Configuration file, " + path + ", is missing!", why}));
   EXPECT_EQ(LocalScreen().bells - bells, 4u);
   EXPECT_GE(MonotonicMs() - before, 2000);
+  EXPECT_EQ(support::ReadFile(Dir() + "ERROR.LOG"),
+            "ZEZERAD - 2026-12-22 10:00:00\r\nERROR: Configuration file, " + path + ", is missing!\r\n" + why + "\r\n");
 }
 
+// The message names the file, the line and what the keyword takes.
 TEST_F(ControlFileTest, InvalidValuesStop) {
-  const char* files[] = {"BBSTYPE FIDO", "BBSTYPE", "STATUS MAYBE", "STATUS", "COMPORT 2\nSTATUS on-ish"};
-  for (const char* file : files) {
-    SCOPED_TRACE(file);
+  using V = std::vector<std::string>;
+  const V types = {"BBSTYPE takes one of:", "  LOCAL QUICK PCB12 WWIV PCB15 RBBS PHOENIX",
+                   "  DORINFO1 PCB14 DOORSYS SPITFIRE 2AM TRIBBS DOOR32"};
+  struct Case {
+    const char* file;
+    std::string line;
+    V takes;
+  } cases[] = {
+      {"BBSTYPE FIDO", "line 1: BBSTYPE FIDO", types},
+      {"BBSTYPE", "line 1: BBSTYPE", types},
+      {"STATUS MAYBE", "line 1: STATUS MAYBE", {"STATUS takes ON or OFF"}},
+      {"STATUS", "line 1: STATUS", {"STATUS takes ON or OFF"}},
+      {"; a comment\n\nCOMPORT 2\n  STATUS on-ish  ", "line 4: STATUS on-ish", {"STATUS takes ON or OFF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
     ResetConsoleForTests();
-    EXPECT_EQ(StopCode([&] { Read(file); }), 0);
-    EXPECT_EQ(ScreenLines(), std::vector<std::string>{"ERROR: Invalid parameter"});
+    UseTestClock({10, 0, 0, 0});
+    std::filesystem::remove(Dir() + "ERROR.LOG");
+    EXPECT_EQ(StopCode([&] { Read(c.file); }), 0);
+    const std::string where = Dir() + "node1.dat " + c.line;
+    V expected = {"ERROR: Invalid parameter", where};
+    expected.insert(expected.end(), c.takes.begin(), c.takes.end());
+    EXPECT_EQ(ScreenLines(), support::AsScreenRows(expected));  // a long path wraps
+    std::string record = "ZEZERAD - 2026-12-22 10:00:00\r\nERROR: Invalid parameter\r\n" + where + "\r\n";
+    for (const std::string& line : c.takes) record += line + "\r\n";
+    EXPECT_EQ(support::ReadFile(Dir() + "ERROR.LOG"), record);
   }
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "doorconfig/drop_file.h"
@@ -66,22 +68,37 @@ TEST_F(DoorConfigTest, Door32SysRemoteWithoutAUsableHandleIsFatal) {
     std::string comm;
     std::string handle;
     const char* error;
+    std::string cause;  // the line after it; the hint follows for a bad handle
   };
+  const std::string file = Dir() + "DOOR32.SYS";
   const Row rows[] = {
-      {"2", "sock", "ERROR: DOOR32.SYS line 2 holds no usable comm handle (\"sock\")"},
-      {"2", "", "ERROR: DOOR32.SYS line 2 holds no usable comm handle (\"\")"},
-      {"1", "-4", "ERROR: DOOR32.SYS line 2 holds no usable comm handle (\"-4\")"},
-      {"5", "7", "ERROR: DOOR32.SYS line 1 names an unknown comm type (\"5\")"},
+      {"2", "sock", "ERROR: DOOR32.SYS line 2 holds no usable comm handle (\"sock\")",
+       file + ": line 2 is the number of an open descriptor."},
+      {"2", "", "ERROR: DOOR32.SYS line 2 holds no usable comm handle (\"\")",
+       file + ": line 2 is the number of an open descriptor."},
+      {"1", "-4", "ERROR: DOOR32.SYS line 2 holds no usable comm handle (\"-4\")",
+       file + ": line 2 is the number of an open descriptor."},
+      {"2", "-1", "ERROR: DOOR32.SYS line 2 holds no usable comm handle (\"-1\")",
+       "-1: the board passed no line to the door; it keeps the caller's connection itself."},
+      {"5", "7", "ERROR: DOOR32.SYS line 1 names an unknown comm type (\"5\")",
+       file + ": line 1 is 0 (local), 1 (serial) or 2 (telnet)."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.error);
     ResetConsoleForTests();
+    UseTestClock({10, 0, 0, 0});
+    std::filesystem::remove(Dir() + "ERROR.LOG");
     std::vector<std::string> lines = Door32Lines();
     lines[0] = row.comm;
     lines[1] = row.handle;
     WriteFile("DOOR32.SYS", CrLf(lines));
     PrepareDropRead(BbsDoor32);
     EXPECT_EQ(StopCode([] { ReadDropFile(); }), 0);
-    EXPECT_EQ(ScreenLines().back(), row.error);
+    const std::vector<std::string> screen = ScreenLines();
+    EXPECT_NE(std::find(screen.begin(), screen.end(), row.error), screen.end());
+    std::string record = "ZEZERAD - 2026-12-22 10:00:00\r\n" + std::string(row.error) + "\r\n" + row.cause + "\r\n";
+    if (row.comm != "5") record += "Or have the board run the door on its standard input and output instead,\r\n"
+                                   "with BBSTYPE DOORSYS and FOSSIL in the node control file.\r\n";
+    EXPECT_EQ(support::ReadFile(Dir() + "ERROR.LOG"), record);
   }
 }

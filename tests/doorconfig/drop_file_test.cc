@@ -9,7 +9,8 @@ TEST_F(DoorConfigTest, MissingDropFileIsFatalWithBellsAndWait) {
   std::int64_t before = MonotonicMs();
   std::uint64_t bellsBefore = LocalScreen().bells;
   EXPECT_EQ(StopCode([] { ReadDropFile(); }), 0);
-  EXPECT_EQ(ScreenLines(), support::AsScreenRows({Dir(), "Opening \"DOOR.SYS\".", "ERROR: Cannot load DOOR.SYS"}));
+  EXPECT_EQ(ScreenLines(), support::AsScreenRows({Dir(), "Opening \"DOOR.SYS\".", "ERROR: Cannot load DOOR.SYS",
+                                                  Dir() + "DOOR.SYS does not exist"}));  // the file looked for
   EXPECT_EQ(LocalScreen().bells - bellsBefore, 4u);
   EXPECT_GE(MonotonicMs() - before, 2000);
   EXPECT_FALSE(Termination().fault);
@@ -20,18 +21,19 @@ TEST_F(DoorConfigTest, EachReaderNamesItsMissingFile) {
     std::uint8_t type;
     std::uint8_t node;
     const char* error;
+    const char* file;  // the name looked for, which the line after the error names
   };
   const Row rows[] = {
-      {BbsQuick, 10, "ERROR: Can't open DORINFOA.DEF"},
-      {BbsRbbs, 36, "ERROR: Can't open DORINFO36.DEF"},
-      {BbsWwiv, 1, "ERROR: Error in opening \"Chain.txt\""},
-      {BbsPcb12, 1, "ERROR: Can't read system file PCBOARD.SYS"},
-      {BbsPcb14, 1, "ERROR: ... Unable to open pcboard.sys file..."},
-      {BbsPhoenix, 1, "ERROR: Error in opening \"info.bbs\""},
-      {BbsSpitfire, 1, "ERROR: Cannot load SFDOORS.DAT"},
-      {Bbs2am, 1, "ERROR: Cannot open JUMPER.DAT"},
-      {BbsTribbs, 1, "ERROR: Cannot open TRIBBS.SYS"},
-      {BbsDoor32, 1, "ERROR: Cannot open DOOR32.SYS"},
+      {BbsQuick, 10, "ERROR: Can't open DORINFOA.DEF", "DORINFOA.DEF"},
+      {BbsRbbs, 36, "ERROR: Can't open DORINFO36.DEF", "DORINFO36.DEF"},
+      {BbsWwiv, 1, "ERROR: Error in opening \"Chain.txt\"", "chain.txt"},
+      {BbsPcb12, 1, "ERROR: Can't read system file PCBOARD.SYS", "PCBOARD.SYS"},
+      {BbsPcb14, 1, "ERROR: ... Unable to open pcboard.sys file...", "PCBoard.Sys"},
+      {BbsPhoenix, 1, "ERROR: Error in opening \"info.bbs\"", "info.bbs"},
+      {BbsSpitfire, 1, "ERROR: Cannot load SFDOORS.DAT", "SFDOORS.DAT"},
+      {Bbs2am, 1, "ERROR: Cannot open JUMPER.DAT", "JUMPER.DAT"},
+      {BbsTribbs, 1, "ERROR: Cannot open TRIBBS.SYS", "TRIBBS.SYS"},
+      {BbsDoor32, 1, "ERROR: Cannot open DOOR32.SYS", "DOOR32.SYS"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.error);
@@ -41,8 +43,9 @@ TEST_F(DoorConfigTest, EachReaderNamesItsMissingFile) {
     Door.NodeNumber = row.node;
     EXPECT_EQ(StopCode([] { ReadDropFile(); }), 0);
     std::vector<std::string> screen = ScreenLines();
-    ASSERT_FALSE(screen.empty());
-    EXPECT_EQ(screen.back(), row.error);
+    ASSERT_GE(screen.size(), 2u);
+    EXPECT_EQ(screen[screen.size() - 2], row.error);
+    EXPECT_EQ(screen.back(), Dir() + row.file + " does not exist");
   }
 }
 

@@ -28,10 +28,11 @@ class DoorConfigTest : public ::testing::Test {
     support::ResetDoorState({10, 0, 0, 0});
     Door = DoorSession{};
     SetArguments({});
+    EnterDir();  // the working directory, where ERROR.LOG goes
   }
   void TearDown() override { support::RestoreDoorState(); }
 
-  // The temporary directory, ending in "/".
+  // The temporary directory, ending in "/"; also the working directory.
   std::string Dir() const { return dir_.slash(); }
   void EnterDir() { cwd_.emplace(dir_.path()); }
 

@@ -134,7 +134,10 @@ TEST_F(DataLockTest, MissingDataFileIsReportedOnScreenAndInErrorLog) {
   EXPECT_FALSE(Termination().fault);
   std::string line = Data() + " does not exist!";
   EXPECT_EQ(support::ScreenText().substr(0, line.size()), line);
-  EXPECT_EQ(ReadFile(dir_ + "ERROR.LOG"), "earlier record\r\n" + Data() + " Did Not Exist!\r\n");
+  // The line of its own, then the dated record that every start-up message
+  // leaves.
+  EXPECT_EQ(ReadFile(dir_ + "ERROR.LOG"), "earlier record\r\n" + Data() + " Did Not Exist!\r\n" +
+                                              "ZEZERAD - 2026-12-22 10:00:00\r\n" + line + "\r\n");
   EXPECT_FALSE(fs::exists(dir_ + "error.log"));
   EXPECT_FALSE(fs::exists(gLock));
 }
@@ -147,7 +150,7 @@ TEST_F(DataLockTest, MissingErrorLogIsCreatedAndAFailureThereIsAFault) {
     LockDataFile(Data(), true);
   } catch (const ProgramStopped&) {
   }
-  EXPECT_EQ(ReadFile(dir_ + "error.log"), Data() + " Did Not Exist!\r\n");
+  EXPECT_EQ(ReadFile(dir_ + "error.log").substr(0, Data().size() + 17), Data() + " Did Not Exist!\r\n");
 
   // error.log that cannot be opened for appending (a directory of that name).
   fs::remove(dir_ + "error.log");

@@ -13,6 +13,7 @@
 #include "hostfiles/player_record.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/file_lookup.h"
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
 #include "serial/transport.h"
@@ -135,17 +136,20 @@ TEST_F(SessionStartTest, StopsAtEachStageOfTheStartUp) {
     const char* missing;  // file of the KESH directory removed before the run
     const char* record;   // line 1 of info.1
     int exitCode;
-    bool errorLog;        // a record in ERROR.LOG
+    const char* logged;   // what ERROR.LOG holds (any letter case), or null for none
     // The message on the screen: the KESH directory's path between the two
     // parts (nullptr for none).
     const char* before;
     const char* after;
   };
+  // A fault before the module's handler is recorded by the program's last
+  // handler, which only the program installs.
   const Case cases[] = {
-      {"control file", "node1.dat", "0", 0, false, "Configuration file, ", "node1.dat, is missing!"},
-      {"node information", "info.1", "0", 2, false, nullptr, nullptr},
-      {"player file", "player.dat", "0", 0, false, "", "player.dat does not exist!"},
-      {"record past the end", nullptr, "7", 100, true, nullptr, nullptr},
+      {"control file", "node1.dat", "0", 0, "ZEZERAD - Node 1 - 2026-12-22 12:00:00\r\nERROR: Configuration file, ",
+       "Configuration file, ", "node1.dat, is missing!"},
+      {"node information", "info.1", "0", 2, nullptr, nullptr, nullptr},
+      {"player file", "player.dat", "0", 0, "player.dat does not exist!\r\n", "", "player.dat does not exist!"},
+      {"record past the end", nullptr, "7", 100, "While reading record 7 of ", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,7 +162,12 @@ TEST_F(SessionStartTest, StopsAtEachStageOfTheStartUp) {
       EXPECT_EQ(ReadFile(kesh_ + "player.dat"), before);
     }
     EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
-    EXPECT_EQ(fs::exists(dir_ + "/ERROR.LOG"), c.errorLog);
+    const std::string log = ReadFile(LookupFile(dir_ + "/", "ERROR.LOG"));
+    if (c.logged) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log, "");
+    }
     if (c.before) {
       // The path makes the message as long as the temporary directory's
       // path: it may run over the end of a row.
@@ -177,7 +186,8 @@ TEST_F(SessionStartTest, MissingPlayerFileIsReportedTwice) {
   EXPECT_EQ(Run("\r"), 0);
   std::string log = ReadFile(dir_ + "/error.log");
   const std::string line = kesh_ + "player.dat Did Not Exist!\r\n";
-  EXPECT_EQ(log, line + line);
+  const std::string record = "ZEZERAD - Node 1 - 2026-12-22 12:00:00\r\n" + kesh_ + "player.dat does not exist!\r\n";
+  EXPECT_EQ(log, line + record + line + record);
   EXPECT_FALSE(fs::exists(kesh_ + "player.dat"));
 }
 

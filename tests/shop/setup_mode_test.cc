@@ -69,6 +69,7 @@ TEST_F(SetupModeTest, AWrongPathIsAskedAgainThenTheEntryIsInstalled) {
       kPrompt + wrong,
       "",
       "Path is...INVALID",
+      "  " + wrong + "/3rdparty.dat does not exist.",  // the file looked for
       "",
       kPrompt + dir_,
       "",
