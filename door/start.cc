@@ -85,7 +85,10 @@ std::vector<std::string> PortFailureCause(LineDriver driver) {
     case LineDriver::Socket: {
       const std::string kind = DescriptorKind(Door.CommHandle);
       return {"DOOR32.SYS hands over the caller's telnet socket as " + handle + ", which is " +
-                  (kind == "a socket" ? std::string("not a stream socket") : kind + ", not a socket") + ".",
+                  (kind == "a socket"   ? std::string("not a stream socket")
+                   : kind == "not open" ? kind
+                                        : kind + ", not a socket") +
+                  ".",
               kStdioLineHint[0], kStdioLineHint[1]};
     }
     case LineDriver::Handle:

@@ -1,7 +1,8 @@
 // make_sample_kesh: writes a small KESH directory to try the shop in, away
 // from a live game: a player.dat of a few players, the node information file
-// of the visiting player and the node control file, for a local logon or for
-// a caller on a serial device or the BBS's line with a DOOR.SYS.
+// of the visiting player, the node control file (for a local logon or for
+// a caller on a serial device or the BBS's line with a DOOR.SYS) and KESH's
+// module list with another module in it, so that setup can be tried too.
 //
 //   make_sample_kesh [options] [DIR]
 //
@@ -60,7 +61,8 @@ void Usage(FILE* to) {
   std::fprintf(to,
                "usage: %s [options] [DIR]\n"
                "Writes a sample KESH directory DIR (default kesh-sample) to try the shop in:\n"
-               "player.dat with %d players, info.N and nodeN.dat.\n"
+               "player.dat with %d players, info.N, nodeN.dat and a module list\n"
+               "3rdparty.dat that holds another module (to try ZEZERAD CONFIG on).\n"
                "\n"
                "  -n, --node N        node number (default 1)\n"
                "  -p, --player K      record of the visiting player, 0-%d (default 0)\n"
@@ -74,7 +76,8 @@ void Usage(FILE* to) {
                "      --force         overwrite files that exist\n"
                "  -h, --help          this text\n"
                "\n"
-               "Then run:  ZEZERAD N DIR/   (from the directory where ERROR.LOG may go)\n",
+               "Then run:  ZEZERAD N DIR/   (from the directory where ERROR.LOG may go)\n"
+               "or:        ZEZERAD CONFIG   (and type DIR/ at the prompt)\n",
                gName, kPlayerCount, kPlayerCount - 1);
 }
 
@@ -206,6 +209,12 @@ std::string ControlFile(const Options& o) {
   return CrLfLines(lines);
 }
 
+// KESH's module list as a game with one other module installed has it: the
+// module's command line (an asterisk for the node) and its title.
+std::string ModuleListFile(const std::string& dir) {
+  return CrLfLines({dir + "modules/tavern * " + dir, "`%The `2Crooked `%Tavern"});
+}
+
 std::string DoorSysFile(const Options& o) {
   std::vector<std::string> lines(20);
   lines[0] = "COM1:";
@@ -242,6 +251,7 @@ int main(int argc, char** argv) {
       {dir + "player.dat", PlayerFile()},
       {dir + "info." + node, NodeInfoFile(o)},
       {dir + "node" + node + ".dat", ControlFile(o)},
+      {dir + "3rdparty.dat", ModuleListFile(dir)},
   };
   if (o.remote) files.push_back({WithSlash(o.dropDir) + "DOOR.SYS", DoorSysFile(o)});
   // Nothing is written unless every file may be.
@@ -251,5 +261,6 @@ int main(int argc, char** argv) {
   if (o.remote) MakeDirectory(o.dropDir);
   for (const Output& f : files) WriteFile(f.path, f.contents);
   std::printf("Start the shop with:  ZEZERAD %s %s\n", node.c_str(), dir.c_str());
+  std::printf("Try setup with:       ZEZERAD CONFIG   (and type %s at the prompt)\n", dir.c_str());
   return 0;
 }

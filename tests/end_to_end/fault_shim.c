@@ -15,6 +15,9 @@
  *     deny-rename   renaming onto it fails with EACCES
  *   ZZ_FAULT_AFTER  optional: a path; the fault applies only once a file of
  *                   that path exists (a file made read-only during a visit)
+ *   ZZ_FAULT_TIMES  optional, with deny-write: only the first N opens for
+ *                   writing fail, the later ones succeed (a file another
+ *                   process holds for a moment)
  *
  * Opening for reading is never touched. */
 #define _GNU_SOURCE
@@ -60,8 +63,14 @@ static int zz_open_common(const char *path, int flags, int fd_or_minus) {
   return fd_or_minus;
 }
 
+static int zz_denied; /* opens refused so far */
+
 static int zz_deny_open(const char *path, int flags) {
-  return (flags & O_ACCMODE) != O_RDONLY && zz_named(path) && zz_is("deny-write");
+  if ((flags & O_ACCMODE) == O_RDONLY || !zz_named(path) || !zz_is("deny-write")) return 0;
+  const char *times = getenv("ZZ_FAULT_TIMES");
+  if (times != NULL && zz_denied >= atoi(times)) return 0;
+  ++zz_denied;
+  return 1;
 }
 
 // open and open64 alike: the real call found by its own name, the mode read

@@ -436,6 +436,13 @@ TEST_F(FaultTable, ModuleListRewriteCutShortLeavesTheOldList) {
       if (c.restoresScreen) {
         f += TerminalLeftAsFound(sysop, state);
         if (OnlyTheList(kesh) != "") f += "left behind: " + OnlyTheList(kesh) + "; ";
+        // The sysop learns which file could not be written, on the screen
+        // and in ERROR.LOG.
+        if (sysop.Screen().find("While writing") == std::string::npos) f += "no cause on the screen:\n" + sysop.Screen();
+        const std::string log = ReadFile(dir + "/ERROR.LOG");
+        if (log.find("ZEZERAD - Setup - ") == std::string::npos || log.find("While writing " + list + "\r\n") == std::string::npos ||
+            log.find("Exitcode = " + std::to_string(c.status) + "\r\n") == std::string::npos)
+          f += "ERROR.LOG holds: " + log + "; ";
       }
     }
     support::TmuxPane again(dir);
