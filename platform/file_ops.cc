@@ -238,6 +238,7 @@ int ReplaceFileContents(const std::string& path, std::string_view contents) {
   if (code != 0) return code;
   WriteFileReplacement(r, contents);
   return FinishFileReplacement(r);
+}
 
 const char* FileKindText(mode_t mode) {
   if (S_ISREG(mode)) return "a regular file";
@@ -259,7 +260,6 @@ std::string WhyNotReadable(const std::string& path) {
     if (err == ENOENT) return "does not exist";
     return "cannot be reached: " + SystemErrorText(err);
   }
-  if (S_ISDIR(st.st_mode)) return "is a directory";
   if (!S_ISREG(st.st_mode)) return std::string("is ") + FileKindText(st.st_mode) + ", not a file";
   int fd;
   do {

@@ -33,7 +33,7 @@ int OpenAppendFile(const std::string& path, int attempts, int& err);
 // directory", "a named pipe (FIFO)", "a character device", ...).
 const char* FileKindText(mode_t mode);
 // Why path cannot be opened and read as a file, in words for the sysop's
-// messages ("does not exist", "is a directory", "is a FIFO, not a file",
+// messages ("does not exist", "is a directory, not a file",
 // "cannot be read: Permission denied"); empty when it can be read.
 std::string WhyNotReadable(const std::string& path);
 // Why a serial device cannot serve as the caller's line, in the same words
