@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "door/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/error_log_file.h"
@@ -31,6 +32,14 @@ void EndWithLogError(const ErrorLogFile& log) {
 std::string DateLine() {
   CalendarDate d = GetDate();
   return "Date : " + NumberText(d.day) + NumberText(d.month) + NumberText(d.year);
+}
+
+// The exit reason a record is written for: the exit code, or for an orderly
+// end (exit code 0) that the sysop should hear of, its own reason.
+constexpr std::int16_t kInactivityReason = 3;
+std::int16_t LoggedReason(const TerminationState& t) {
+  if (t.exitCode == 0 && Door.InactivityExpired) return kInactivityReason;
+  return t.exitCode;
 }
 
 void ClearFault() {
@@ -135,9 +144,10 @@ void WriteErrorLog() {
   TerminationState& t = Termination();
   t.recorded = true;
   if (!t.fault) {
-    if (t.exitCode == 0) return;
+    const std::int16_t reasonCode = LoggedReason(t);
+    if (reasonCode == 0) return;
     const std::string date = DateLine();
-    const std::string reason = ExitReasonText(t.exitCode);
+    const std::string reason = ExitReasonText(reasonCode);
     EchoToSysop({date, "Program Termination", reason});
     ErrorLogFile log = OpenErrorLogFile();
     WriteErrorLogLine(log, kExitRecordHeader);

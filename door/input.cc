@@ -14,6 +14,7 @@
 // the moment it arrives.
 #include "door/input.h"
 
+#include "door/inactivity.h"
 #include "door/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -151,6 +152,7 @@ std::uint8_t WaitForKey() {
   std::uint8_t key = 0;
   Door.KeyFromRemote = 0;
   gSense = WaitSense{};
+  InactivityRestart();
   do {
     const bool remote = !Door.LocalMode;
     if (TerminateRequested()) StopProgram(0);
@@ -177,9 +179,15 @@ std::uint8_t WaitForKey() {
         RaiseFault(kReadPastEnd, "waiting for a key in a local session, with no terminal to read it from");
       }
       gSense.maybeReady = took;
-      if (took) gSense.tookInput = true;
+      if (took) {
+        gSense.tookInput = true;
+        InactivityRestart();
+      }
     }
-    if (key == 0 && Door.WaitCounter % 100 == 99) WaitSlice();
+    if (key == 0 && Door.WaitCounter % 100 == 99) {
+      WaitSlice();
+      InactivityCheck();
+    }
     Door.WaitCounter = static_cast<std::int16_t>(Door.WaitCounter + 1);
     if (Door.StatusLine) {
       if (Door.WaitCounter == 1) {

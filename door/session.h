@@ -78,7 +78,9 @@ struct DoorSession {
   // keeps the transport's default device for the port.
   std::array<String255, kPortDevices> PortDevice{};
   // DOOR32.SYS: the comm type (0 local, 1 serial handle, 2 telnet socket)
-  // and the inherited descriptor; -1 when the line is not inherited.
+  // and the inherited descriptor; -1 when the line is not inherited. In a
+  // local session the descriptor line 2 named stays here for the start-up's
+  // check (a board that writes "local" while it hands over a socket).
   std::uint8_t CommType = 0;
   std::int32_t CommHandle = -1;
   // UTF8 keyword or /U switch: the caller's terminal speaks UTF-8.
@@ -94,6 +96,10 @@ struct DoorSession {
   std::uint8_t ExpireBelow = 0;
   std::uint8_t EnforceTimeLimit = 0;
   String255 TimeoutText;
+  // INACTIVITY: seconds without a key after which the visit ends (0 off);
+  // InactivityExpired is set when it has ended the visit that way.
+  std::uint16_t InactivitySeconds = 0;
+  std::uint8_t InactivityExpired = 0;
   std::int16_t ClockShown = 0;
   std::int16_t WaitCounter = 0;
 
@@ -130,6 +136,7 @@ struct DoorSession {
   std::uint8_t ChatHappened = 0;
   std::uint8_t CarrierDropped = 0;
   std::uint8_t TimeExpired = 0;
+  std::uint8_t SysopEjected = 0;  // F10 ended the visit
   ExitHandler PreviousExitHandler = nullptr;
   std::uint8_t Multitasker = 0;
   std::uint8_t NetworkSlice = 0;
@@ -137,6 +144,9 @@ struct DoorSession {
   // Control file and command line
   std::uint8_t CmdLineDropMode = 0;
   CountedString<2> ControlFileSuffix;
+  // LOGFILE: the visit log the application appends one line per visit to
+  // (empty: none).
+  String255 VisitLogPath;
   ProcedureRef ExtraKeywordHook = nullptr;
   String80 ExtraKeyword;
   String80 ExtraValue;

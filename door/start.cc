@@ -120,6 +120,23 @@ std::vector<std::string> PortFailureCause(LineDriver driver) {
   StopProgram(0);
 }
 
+// A DOOR32.SYS that says "local" on line 1 while line 2 names a connected
+// socket: the board most likely writes the wrong comm type (one does on
+// Linux, for every caller). A local session there would wait at a terminal
+// where no sysop sits and leave the caller frozen, so the door tells the
+// sysop why (screen, stderr, ERROR.LOG) and ends.
+void RefuseLocalWithSocket() {
+  if (Door.BbsType != BbsDoor32 || !Door.LocalMode) return;
+  const int fd = Door.CommHandle;
+  Door.CommHandle = -1;  // a local session has no inherited line
+  if (!IsConnectedSocket(fd)) return;
+  SetCallerLineDescriptor(fd);  // stderr is never written when it is that socket
+  DoorFatalError("DOOR32.SYS says local (line 1 is 0), but line 2 names descriptor " + NumberText(fd) +
+                     ", a connected socket.",
+                 {"The board may be writing the wrong comm type: have it write 2 (telnet) on line 1.",
+                  kStdioLineHint[0], kStdioLineHint[1]});
+}
+
 }  // namespace
 
 void DoorStart(std::string_view controlFilePath) {
@@ -145,6 +162,8 @@ void DoorStart(std::string_view controlFilePath) {
   Door.PortOpened = 0;
   Door.CarrierDropped = 0;
   Door.TimeExpired = 0;
+  Door.InactivityExpired = 0;
+  Door.SysopEjected = 0;
   Door.PreviousExitHandler = InstalledExitHandler();                   // 7
   InstallExitHandler(DoorExitHandler);
   Door.StatusRedraw = 1;                                               // 8
@@ -163,6 +182,7 @@ void DoorStart(std::string_view controlFilePath) {
   Door.StartMinute = static_cast<std::uint16_t>(now.minute);
   Door.StartSecond = static_cast<std::uint16_t>(now.second);
   ReadDropFile();                                                      // 14
+  RefuseLocalWithSocket();
   SerialSetPortTable(Door.PortBase.data(), Door.PortIrq.data());       // 15
   String255 driverText;
   if (!Door.LocalMode) {                                               // 16

@@ -169,6 +169,7 @@ void SysopKey(int functionKey, std::uint8_t& key) {
       Door.SysopTimeAdjust = static_cast<std::int16_t>(Door.SysopTimeAdjust - 5);
       break;
     case 10:
+      Door.SysopEjected = 1;
       SysopEject();
       StopProgram(0);
     default:

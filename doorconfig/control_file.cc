@@ -99,6 +99,23 @@ void SetBbsType(std::string_view value) {
   InvalidParameter(takes);
 }
 
+// INACTIVITY: 0 (off), or more than the 30 seconds of the warning.
+constexpr std::int32_t kInactivityMin = 31;
+constexpr std::int32_t kInactivityMax = 65535;
+void SetInactivity(std::string_view value) {
+  const std::vector<std::string> takes = {"INACTIVITY takes 0 (off) or 31 to 65535 seconds"};
+  if (!IsNumberText(value)) InvalidParameter(takes);
+  const std::int32_t seconds = ConvertNumber(value);
+  if (seconds != 0 && (seconds < kInactivityMin || seconds > kInactivityMax)) InvalidParameter(takes);
+  Door.InactivitySeconds = static_cast<std::uint16_t>(seconds);
+}
+
+// LOGFILE: a file's path, kept whole with its case; a directory is no log.
+void SetVisitLog(const std::string& path) {
+  if (path.empty() || path.back() == '/') InvalidParameter({"LOGFILE takes the path of a file"});
+  Door.VisitLogPath = path;
+}
+
 // PORTn: the base address in hexadecimal without its "$", then the interrupt
 // line in decimal.
 void SetPort(int index, const ControlLine& line) {
@@ -184,6 +201,10 @@ void ApplyLine(const ControlLine& line) {
     Door.DropFilePath = line.rest + "/";
   } else if (k == "UTF8") {
     Door.CallerUtf8 = 1;
+  } else if (k == "INACTIVITY") {
+    SetInactivity(v);
+  } else if (k == "LOGFILE") {
+    SetVisitLog(line.rest);
   } else {
     HandToHook(line);
   }
@@ -204,6 +225,8 @@ void StoreDefaults() {
   Door.UseFossil = 0;
   Door.UseDigi = 0;
   Door.LockedBaud = 0;
+  Door.InactivitySeconds = 0;
+  Door.VisitLogPath.Clear();
 }
 
 // A parameter that starts with "/" may be a path rather than a switch: the

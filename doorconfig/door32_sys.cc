@@ -43,10 +43,13 @@ void ReadDoor32Sys() {
   Door.GraphicsMode = GraphicsOfEmulation(DropNumber<std::int32_t>(DropLine(text)));  // line 10
   Door.NodeNumber = DropNumber<std::uint8_t>(DropLine(text));                 // line 11
 
+  std::int32_t handle = DropNumber<std::int32_t>(handleLine);
+  const bool handleGiven = IsNumberText(handleLine) && handle >= 0;
   if (commType == kCommLocal) {
     Door.LocalMode = 1;
     Door.CommType = kCommLocal;
-    Door.CommHandle = -1;
+    // Kept for the start-up, which looks at what it names.
+    Door.CommHandle = handleGiven ? handle : -1;
     Door.ComPort = 0;
     return;
   }
@@ -56,8 +59,7 @@ void ReadDoor32Sys() {
   if (commType != kCommSerial && commType != kCommTelnet)
     DoorFatalError("DOOR32.SYS line 1 names an unknown comm type (\"" + commLine + "\")",
                    {DropFileLocation("DOOR32.SYS") + ": line 1 is 0 (local), 1 (serial) or 2 (telnet)."});
-  std::int32_t handle = DropNumber<std::int32_t>(handleLine);
-  if (!IsNumberText(handleLine) || handle < 0)
+  if (!handleGiven)
     DoorFatalError("DOOR32.SYS line 2 holds no usable comm handle (\"" + handleLine + "\")",
                    {handle == -1 && IsNumberText(handleLine)
                         ? "-1: the board passed no line to the door; it keeps the caller's connection itself."

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,6 +278,14 @@ std::string DescriptorKind(int fd) {
   if (S_ISSOCK(st.st_mode)) return "a socket";
   if (S_ISFIFO(st.st_mode)) return "a pipe";
   return FileKindText(st.st_mode);
+}
+
+bool IsConnectedSocket(int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
 }
 
 std::string WhyNotSerialDevice(const std::string& path) {

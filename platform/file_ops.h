@@ -42,6 +42,9 @@ std::string WhyNotSerialDevice(const std::string& path);
 // What an open descriptor is ("not open", "a socket", "a pipe", "a terminal",
 // "a regular file", ...), for messages about descriptors a board hands over.
 std::string DescriptorKind(int fd);
+// True when the descriptor is an open socket connected to a peer (the
+// caller's connection a board may hand over).
+bool IsConnectedSocket(int fd);
 // The system's text for an errno value.
 std::string SystemErrorText(int err);
 

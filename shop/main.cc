@@ -5,9 +5,12 @@
 #include "platform/program_stop.h"
 #include "platform/signals.h"
 #include "serial/transport.h"
+#include "shop/command_line_help.h"
 #include "shop/module_main.h"
 
 int main(int argc, char** argv) {
+  // Answered before anything else: no signal, file or terminal is touched.
+  if (AnswerHelpOrVersion(argc, argv)) return 0;
   InstallSignalHandlers();
   SetDoorArguments(argc, argv);
   // Before any of the module's own logic, in every run mode: the multitasker

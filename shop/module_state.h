@@ -9,6 +9,10 @@
 #include "platform/counted_string.h"
 #include "platform/program_stop.h"
 
+// How a visit ended, as far as the shop's own dialogue decides it; the
+// door's flags and the termination state tell the other ends.
+enum class VisitEnd : std::uint8_t { Open, TurnedBack, Kick };
+
 struct ModuleState {
   // Paths keep their full length (up to the system's 4095 bytes).
   std::string ModuleDir;  // directory of the running executable, no trailing "/"
@@ -21,6 +25,11 @@ struct ModuleState {
   bool PlayerRead = false;  // CurrentPlayer holds a record read from player.dat
   ExitHandler SavedHandler = nullptr;
   String255 Honorific;
+  // For the visit log: the gold as the visit began, the purchases and sales
+  // made ("bought Angry Hampster for 200, ..."), and the shop's own end.
+  std::int32_t GoldBefore = 0;
+  std::string Deals;
+  VisitEnd Ending = VisitEnd::Open;
 };
 
 extern ModuleState Module;

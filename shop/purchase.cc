@@ -10,6 +10,7 @@
 #include "shop/coded_text.h"
 #include "shop/module_state.h"
 #include "shop/shop_visit.h"
+#include "shop/visit_log.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void AnimalPurchase() {
     EmptyLine();
     MorePause();
     SetGold(player, AddGold(Gold(player), -static_cast<std::int64_t>(animal->price)));
+    NoteVisitDeal("bought", animal->name, animal->price);
     SetWeaponName(player, animal->name);
     SetWeaponNumber(player, animal->number);
     SetStrength(player, AddStrength(Strength(player), animal->bonus));

@@ -14,6 +14,7 @@
 #include "shop/coded_text.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
+#include "shop/visit_log.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ std::string PlayerFile() { return HostFile("player.dat"); }
 void ModuleWriteFailed() {
   InstallExitHandler(Module.SavedHandler);
   UnlockDataFile(PlayerFile());
+  WriteVisitLog();
   WriteErrorLog();
 }
 
@@ -72,6 +74,7 @@ void ModuleExitHandler() {
     InstallExitHandler(Module.SavedHandler);
   }
   UnlockDataFile(PlayerFile());
+  WriteVisitLog();
   WriteErrorLog();
   // Returning hands on to the door's handler, now the installed one.
 }

@@ -13,6 +13,7 @@
 #include "shop/coded_text.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
+#include "shop/visit_log.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void Approach() {
     EmptyLine();
     WriteCodedLine("`2You turn, and run back to the realm.");
     MorePause();
+    Module.Ending = VisitEnd::TurnedBack;
     StopProgram(0);
   }
 }
@@ -134,6 +136,7 @@ void SellWeapon() {
   EmptyLine();
   MorePause();
   SetGold(player, AddGold(Gold(player), weapon->sellingPrice));
+  NoteVisitDeal("sold", name, weapon->sellingPrice);
   SetWeaponName(player, "Foul Language");
   SetWeaponNumber(player, 0);
   SetStrength(player, AddStrength(Strength(player), -weapon->bonus));
@@ -146,10 +149,12 @@ void KickRahkar() {
   WriteCodedLine("`2strange noise he made.");
   EmptyLines(3);
   WriteCodedLine("`4*** `%Hold On `4***");
+  Module.Ending = VisitEnd::Kick;
   StopProgram(0);
 }
 
 void ShopVisit() {
+  Module.GoldBefore = Gold(Module.CurrentPlayer);
   Approach();
   Welcome();
   for (;;) ShopMenu();

@@ -105,6 +105,13 @@ TEST_F(ControlFileTest, Keywords) {
        },
        "0"},
       {"UTF8", [] { return N(Door.CallerUtf8); }, "1"},
+      {"", [] { return N(Door.InactivitySeconds) + "|" + Door.VisitLogPath.str(); }, "0|"},
+      {"INACTIVITY 300", [] { return N(Door.InactivitySeconds); }, "300"},
+      {"inactivity 0", [] { return N(Door.InactivitySeconds); }, "0"},
+      {"INACTIVITY 31\nINACTIVITY $FFFF", [] { return N(Door.InactivitySeconds); }, "65535"},
+      {"LOGFILE /var/log/Kesh Shop/visits.log", [] { return Door.VisitLogPath.str(); },
+       "/var/log/Kesh Shop/visits.log"},
+      {"logfile " + std::string(200, 'v'), [] { return N(static_cast<int>(Door.VisitLogPath.size())); }, "200"},
       {"\t COMPORT 2", [] { return N(Door.ComPort); }, "0"},  // a tab is part of the word
   };
   for (const Row& row : rows) {
@@ -244,6 +251,8 @@ TEST_F(ControlFileTest, MissingFileIsReportedAndStops) {
 // The message names the file, the line and what the keyword takes.
 TEST_F(ControlFileTest, InvalidValuesStop) {
   using V = std::vector<std::string>;
+  const std::string kInactivityTakes = "INACTIVITY takes 0 (off) or 31 to 65535 seconds";
+  const std::string kLogFileTakes = "LOGFILE takes the path of a file";
   const V types = {"BBSTYPE takes one of:", "  LOCAL QUICK PCB12 WWIV PCB15 RBBS PHOENIX",
                    "  DORINFO1 PCB14 DOORSYS SPITFIRE 2AM TRIBBS DOOR32"};
   struct Case {
@@ -256,6 +265,15 @@ TEST_F(ControlFileTest, InvalidValuesStop) {
       {"STATUS MAYBE", "line 1: STATUS MAYBE", {"STATUS takes ON or OFF"}},
       {"STATUS", "line 1: STATUS", {"STATUS takes ON or OFF"}},
       {"; a comment\n\nCOMPORT 2\n  STATUS on-ish  ", "line 4: STATUS on-ish", {"STATUS takes ON or OFF"}},
+      // no room for the warning 30 seconds before the end, or out of range
+      {"INACTIVITY 30", "line 1: INACTIVITY 30", {kInactivityTakes}},
+      {"INACTIVITY 1", "line 1: INACTIVITY 1", {kInactivityTakes}},
+      {"INACTIVITY 65536", "line 1: INACTIVITY 65536", {kInactivityTakes}},
+      {"INACTIVITY -300", "line 1: INACTIVITY -300", {kInactivityTakes}},
+      {"INACTIVITY", "line 1: INACTIVITY", {kInactivityTakes}},
+      {"INACTIVITY 5min", "line 1: INACTIVITY 5min", {kInactivityTakes}},
+      {"LOGFILE", "line 1: LOGFILE", {kLogFileTakes}},
+      {"LOGFILE /var/log/", "line 1: LOGFILE /var/log/", {kLogFileTakes}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

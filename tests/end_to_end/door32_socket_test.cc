@@ -140,11 +140,11 @@ class Door32Visit : public VisitTest {
     return caller;
   }
 
-  void WriteDoor32Sys(const std::string& extraControl = "") {
+  void WriteDoor32Sys(const std::string& extraControl = "", const std::string& commType = "2") {
     std::ofstream(kesh_ + "node1.dat", std::ios::binary)
         << "BBSTYPE DOOR32\r\nBBSDROP " << drop_ << "\r\nSTATUS ON\r\n" << extraControl;
     std::ofstream(drop_ + "/DOOR32.SYS", std::ios::binary)
-        << "2\r\n" << server_ << "\r\n38400\r\nSample BBS 1.0\r\n1\r\nBrannoc Dale\r\nBrannoc\r\n"
+        << commType << "\r\n" << server_ << "\r\n38400\r\nSample BBS 1.0\r\n1\r\nBrannoc Dale\r\nBrannoc\r\n"
         << "100\r\n60\r\n1\r\n1\r\n";
   }
 
@@ -216,6 +216,27 @@ TEST_F(Door32Visit, TelnetCallerBuysAnAnimalAndHangsUp) {
   caller.HangUp();
   EXPECT_EQ(WaitForDoor(), 0) << DoorOutput();
   ExpectSavedAndUnlocked(AfterHampster());
+}
+
+// A board that writes "local" on line 1 while it hands over the caller's
+// socket on line 2: no local session where no sysop sits, but the reason on
+// the standard error and in ERROR.LOG, and an orderly end.
+TEST_F(Door32Visit, LocalCommTypeOverTheCallersSocketIsRefused) {
+  MakeKesh("--remote " + Quote(drop_));
+  TelnetCaller caller(Connect());
+  const std::string fd = std::to_string(server_);
+  WriteDoor32Sys("", "0");
+  StartDoor32();
+  EXPECT_EQ(WaitForDoor(), 0) << DoorOutput();
+  const std::string said = "ERROR: DOOR32.SYS says local (line 1 is 0), but line 2 names descriptor " + fd +
+                           ", a connected socket.";
+  const std::string why = "The board may be writing the wrong comm type: have it write 2 (telnet) on line 1.";
+  EXPECT_NE(DoorOutput().find(said + "\n"), std::string::npos) << DoorOutput();
+  EXPECT_NE(DoorOutput().find(why + "\n"), std::string::npos) << DoorOutput();
+  const std::string log = ReadFile(dir_ + "/ERROR.LOG");
+  EXPECT_NE(log.find(said + "\r\n" + why + "\r\n"), std::string::npos) << log;
+  EXPECT_FALSE(caller.WaitFor("Shall you enter?", 1)) << caller.Text();
+  ExpectSavedAndUnlocked(before_);
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#include "shop/visit_log.h"
+
+#include <cstring>
+
+#include "door/session.h"
+#include "hostfiles/player_record.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/file_ops.h"
+#include "platform/program_stop.h"
+#include "platform/signals.h"
+#include "platform/text.h"
+#include "platform/write_all.h"
+#include "shop/module_state.h"
+
+namespace {
+
+constexpr int kVisitLogOpenAttempts = 3;
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + NumberText(n); }
+
+std::string DateAndTime() {
+  const CalendarDate d = GetDate();
+  const TimeOfDay t = GetTimeOfDay();
+  return NumberText(d.year) + "-" + TwoDigits(d.month) + "-" + TwoDigits(d.day) + " " + TwoDigits(t.hour) + ":" +
+         TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
+
+// Text from KESH's files or the command line as a log line may hold it: PC
+// characters as UTF-8, no control codes, no double quotes.
+std::string LogText(std::string_view text) {
+  std::string clean;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    clean += (byte < 32 || byte == 127) ? '?' : c == '"' ? '\'' : c;
+  }
+  return Cp437TextToUtf8(clean);
+}
+
+std::string HowItEnded() {
+  const TerminationState& t = Termination();
+  if (t.fault) return "fault " + NumberText(t.exitCode);
+  switch (Module.Ending) {
+    case VisitEnd::TurnedBack: return "turned back";
+    case VisitEnd::Kick: return "kick";
+    case VisitEnd::Open: break;
+  }
+  if (Door.CarrierDropped) return "hang-up";
+  if (Door.TimeExpired) return "time limit";
+  if (Door.InactivityExpired) return "inactivity";
+  if (Door.SysopEjected) return "ejected";
+  if (TerminateRequested() || HangupReceived()) return "signal";
+  if (t.exitCode != 0) return "exit code " + NumberText(t.exitCode);
+  return "stopped";
+}
+
+}  // namespace
+
+void NoteVisitDeal(std::string_view what, std::string_view animal, std::int32_t gold) {
+  if (!Module.Deals.empty()) Module.Deals += ", ";
+  Module.Deals += std::string(what) + " " + LogText(animal) + " for " + NumberText(gold);
+}
+
+std::string VisitLogLine() {
+  std::string line = DateAndTime() + " node " + LogText(Module.NodeText.view()) + " player " +
+                     NumberText(Module.RecordNumber) + " \"" + LogText(Door.FirstName.view()) + "\": ";
+  if (Module.PlayerRead) {
+    line += "gold " + NumberText(Module.GoldBefore) + " -> " + NumberText(Gold(Module.CurrentPlayer)) + "; ";
+    line += Module.Deals.empty() ? "nothing bought or sold" : Module.Deals;
+  } else {
+    line += "record not read";
+  }
+  return line + "; ended: " + HowItEnded();
+}
+
+void WriteVisitLog() {
+  if (Door.VisitLogPath.empty()) return;
+  const std::string path = Door.VisitLogPath.str();
+  int error = 0;
+  const int fd = OpenAppendFile(path, kVisitLogOpenAttempts, error);
+  // One write for the whole line: with O_APPEND the lines of nodes that end
+  // at the same moment follow each other whole.
+  if (fd >= 0) error = WriteAll(fd, VisitLogLine() + "\n");
+  if (fd >= 0) {
+    const int closed = CloseFile(fd, false);
+    if (error == 0) error = closed;
+  }
+  if (error != 0) ConsoleWriteLine("Visit log " + path + " not written: " + std::strerror(error));
+}

@@ -1,0 +1,137 @@
+// The inactivity time-out in the key wait, on the test clock: the warning
+// with its bell 30 seconds before the end, the end of the visit, a key of
+// either side starting the idle time anew, and nothing of it while it is off.
+#include <filesystem>
+
+#include "door/error_log.h"
+#include "door/inactivity.h"
+#include "door_io_fixture.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+class InactivityTest : public DoorIoTest {
+ protected:
+  void SetUp() override {
+    DoorIoTest::SetUp();
+    OpenRemote();
+    Door.StatusLine = 1;
+    gStart = MonotonicMs();
+    gFirstBellAt = -1;
+    gActAt = -1;
+    gAction = nullptr;
+    SetStatusLineHook(Watch);
+  }
+
+  // Runs once a second in the wait: notes when the first bell rang and does
+  // the test's action once its time has come.
+  static void Watch() {
+    const std::int64_t now = MonotonicMs() - gStart;
+    if (gFirstBellAt < 0 && LocalScreen().bells > 0) gFirstBellAt = now;
+    if (gAction != nullptr && gActAt >= 0 && now >= gActAt) {
+      gActAt = -1;
+      gAction();
+    }
+  }
+  // The wait's exit code when it stopped the program, -1 when a key came.
+  static int Wait() {
+    return StopCode([] { gKey = DoorReadKey(); });
+  }
+  static std::int64_t Elapsed() { return MonotonicMs() - gStart; }
+
+  static inline std::int64_t gStart = 0, gFirstBellAt = -1, gActAt = -1;
+  static inline void (*gAction)() = nullptr;
+  static inline std::uint8_t gKey = 0;
+};
+
+TEST_F(InactivityTest, WarningWithABellThenTheEnd) {
+  Door.InactivitySeconds = 60;
+  EXPECT_EQ(Wait(), 0);
+  EXPECT_EQ(Door.InactivityExpired, 1);
+  EXPECT_GE(Elapsed(), 60000);
+  EXPECT_LE(Elapsed(), 61100);
+  EXPECT_GE(gFirstBellAt, 30000);
+  EXPECT_LE(gFirstBellAt, 31100);
+  EXPECT_EQ(LocalScreen().bells, 1u);
+  std::string sent = Line().ReadAvailable();
+  std::size_t warning = sent.find("\a(*** Press a key: you will be returned to the BBS in 30 seconds ***)\r\n");
+  std::size_t end = sent.find("(*** No key pressed: inactivity time-out ***)\r\n");
+  EXPECT_NE(warning, std::string::npos) << sent;
+  EXPECT_NE(end, std::string::npos) << sent;
+  EXPECT_LT(warning, end);
+}
+
+// A key of the caller after the warning: the wait returns it, and the next
+// wait counts its idle time from its own start.
+TEST_F(InactivityTest, TheCallersKeyStartsItAnew) {
+  Door.InactivitySeconds = 60;
+  gActAt = 45000;
+  gAction = [] { Door.InjectedInput = "k"; };
+  EXPECT_EQ(Wait(), -1);
+  EXPECT_EQ(gKey, 'k');
+  EXPECT_EQ(LocalScreen().bells, 1u);  // warned at 30 s
+  gStart = MonotonicMs();
+  gFirstBellAt = -1;
+  const std::uint64_t bells = LocalScreen().bells;
+  EXPECT_EQ(Wait(), 0);
+  EXPECT_GE(Elapsed(), 60000);
+  EXPECT_LE(Elapsed(), 61100);
+  EXPECT_EQ(LocalScreen().bells, bells + 1);
+  EXPECT_EQ(Door.InactivityExpired, 1);
+}
+
+// What the sysop does counts as activity: the idle time starts anew once a
+// sysop key's action is over (here one that takes 100 seconds, as a chat
+// may), not when its key came. The line's NUL byte in the same round only
+// wakes the wait (the scripted keyboard has no descriptor to poll).
+TEST_F(InactivityTest, TheSysopsKeysAndChatCount) {
+  Door.InactivitySeconds = 60;
+  SetSysopKeyHook([](int, std::uint8_t& key) {
+    AdvanceTestClock(100000);
+    key = 0;
+  });
+  gActAt = 50000;
+  gAction = [] {
+    PushTestKeys(FunctionKey(7));
+    Door.InjectedInput = std::string(1, '\0');
+  };
+  EXPECT_EQ(Wait(), 0);
+  EXPECT_GE(Elapsed(), 210000);
+  EXPECT_LE(Elapsed(), 211100);
+  EXPECT_EQ(LocalScreen().bells, 2u);  // warned again after the sysop's action
+}
+
+// Off by default; and never in the key waits of a chat, where the sysop is.
+TEST_F(InactivityTest, OffByDefaultAndDuringAChat) {
+  EXPECT_EQ(DoorSession{}.InactivitySeconds, 0);
+  for (int seconds : {0, 60}) {
+    SCOPED_TRACE(seconds);
+    Door.InactivitySeconds = static_cast<std::uint16_t>(seconds);
+    Door.ChatActive = seconds != 0;
+    gStart = MonotonicMs();
+    gActAt = 3 * 3600 * 1000;
+    gAction = [] { Door.InjectedInput = "z"; };
+    EXPECT_EQ(Wait(), -1);
+    EXPECT_EQ(gKey, 'z');
+    EXPECT_EQ(LocalScreen().bells, 0u);
+    EXPECT_EQ(Door.InactivityExpired, 0);
+  }
+}
+
+// The end is orderly (exit code 0), yet ERROR.LOG gets the exit-reason
+// record of its own kind.
+TEST_F(InactivityTest, RecordedInTheErrorLog) {
+  support::ScratchDir dir{"zz_inactivity"};
+  support::WorkingDir cwd{dir.path()};
+  Door.InactivityExpired = 1;
+  WriteErrorLog();
+  EXPECT_EQ(Termination().exitCode, 0);
+  const std::string log = support::ReadFile("ERROR.LOG");
+  EXPECT_NE(log.find("Program Termination\r\nUser Inactivity Timeout\r\n"), std::string::npos) << log;
+  Door.InactivityExpired = 0;
+  std::filesystem::remove("ERROR.LOG");
+  WriteErrorLog();
+  EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
+}
+
+}  // namespace
