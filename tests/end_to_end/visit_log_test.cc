@@ -80,22 +80,27 @@ void RunCase(Case& c, int node, const std::string& sharedLog, const std::string&
   const std::string log = c.line.empty() ? dir + "/missing/visits.log" : sharedLog;
   std::ofstream(kesh + "node" + std::to_string(node) + ".dat", std::ios::app) << "LOGFILE " << log << "\r\n"
                                                                               << c.control;
-  const std::vector<std::string> args = {p.binary, std::to_string(node), kesh};
+  std::vector<std::string> args = {p.binary, std::to_string(node), kesh};
   std::unique_ptr<DoorProcess> door;
   std::unique_ptr<SysopTerminal> sysop;
   if (c.then == Then::SysopEjects) {
     sysop = std::make_unique<SysopTerminal>(dir);
-    if (!sysop->Start(Quote(p.binary) + " " + args[1] + " " + Quote(kesh))) {
+    if (!sysop->Start(Quote(p.binary) + " " + std::to_string(node) + " " + Quote(kesh))) {
       f = "the sysop's terminal did not start";
       return;
     }
     sysop->Go();
   } else {
-    std::vector<std::string> env;
-    if (c.then == Then::FaultAndKick)
-      env = {"LD_PRELOAD=" + shim, "ZZ_FAULT=disk-full", "ZZ_FAULT_NAME=player.dat", "ZZ_FAULT_AFTER=" + trigger,
-             "ASAN_OPTIONS=verify_asan_link_order=0"};
-    door = std::make_unique<DoorProcess>(DoorProcess::Options{dir, args, env, -1});
+    if (c.then == Then::FaultAndKick) {
+      // Through env(1), which replaces what the test's environment holds:
+      // the sanitizers' runtime, where there is one, lets the library go first.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      args.insert(args.begin(), {"/usr/bin/env", "LD_PRELOAD=" + shim, "ZZ_FAULT=disk-full",
+                                 "ZZ_FAULT_NAME=player.dat", "ZZ_FAULT_AFTER=" + trigger,
+                                 "ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") +
+                                     "verify_asan_link_order=0"});
+    }
+    door = std::make_unique<DoorProcess>(DoorProcess::Options{dir, args, {}, -1});
   }
   if (!Walk(line, c.steps, f)) return;
   line.ReleaseSlave();
