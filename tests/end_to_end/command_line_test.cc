@@ -3,7 +3,6 @@
 // alone; no file is made. Any other first word keeps its old meaning.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,6 +13,7 @@
 
 #include "zezerad_version.h"
 #include "support/programs.h"
+#include "support/pty_pair.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -72,8 +72,9 @@ TEST_F(CommandLine, HelpAndVersionWithoutATerminal) {
 // On the sysop's terminal (a pseudo-terminal as its controlling terminal)
 // the answer comes as it is and the terminal's modes are as they were.
 TEST_F(CommandLine, HelpLeavesTheTerminalAlone) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  support::PtyPair pty;
+  ASSERT_TRUE(pty.Open());
+  const int master = pty.master, slave = pty.slave;
   termios before{};
   ASSERT_EQ(::tcgetattr(slave, &before), 0);
   const std::string binary = support::BuiltPrograms().binary;
@@ -105,8 +106,6 @@ TEST_F(CommandLine, HelpLeavesTheTerminalAlone) {
   for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<std::size_t>(n));
   EXPECT_EQ(shown.rfind("The Gloamhaven Zez Erad!", 0), 0u) << shown;  // no screen set-up before it
   EXPECT_EQ(shown.find('\x1b'), std::string::npos);
-  ::close(master);
-  ::close(slave);
   EXPECT_TRUE(Empty());
 }
 

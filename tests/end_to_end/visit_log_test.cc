@@ -82,14 +82,13 @@ void RunCase(Case& c, int node, const std::string& sharedLog, const std::string&
                                                                               << c.control;
   std::vector<std::string> args = {p.binary, std::to_string(node), kesh};
   std::unique_ptr<DoorProcess> door;
-  std::unique_ptr<SysopTerminal> sysop;
+  std::unique_ptr<support::TmuxPane> sysop;
   if (c.then == Then::SysopEjects) {
-    sysop = std::make_unique<SysopTerminal>(dir);
+    sysop = std::make_unique<support::TmuxPane>(dir);
     if (!sysop->Start(Quote(p.binary) + " " + std::to_string(node) + " " + Quote(kesh))) {
       f = "the sysop's terminal did not start";
       return;
     }
-    sysop->Go();
   } else {
     if (c.then == Then::FaultAndKick) {
       // Through env(1), which replaces what the test's environment holds:
