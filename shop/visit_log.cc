@@ -1,15 +1,13 @@
 #include "shop/visit_log.h"
 
-#include <cstring>
-
 #include "door/session.h"
 #include "hostfiles/player_record.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/file_ops.h"
 #include "platform/program_stop.h"
 #include "platform/signals.h"
+#include "platform/sysop_message.h"
 #include "platform/text.h"
 #include "platform/write_all.h"
 #include "shop/module_state.h"
@@ -86,5 +84,5 @@ void WriteVisitLog() {
     const int closed = CloseFile(fd, false);
     if (error == 0) error = closed;
   }
-  if (error != 0) ConsoleWriteLine("Visit log " + path + " not written: " + std::strerror(error));
+  if (error != 0) ReportToSysop({"Visit log " + path + " not written: " + SystemErrorText(error)});
 }

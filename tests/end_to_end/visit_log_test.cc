@@ -121,6 +121,8 @@ void RunCase(Case& c, int node, const std::string& sharedLog, const std::string&
   if (rc != c.exitCode) f += "exit code " + std::to_string(rc) + "; ";
   if (c.line.empty()) {
     if (fs::exists(dir + "/missing")) f += "the log's directory was made; ";
+    if (ReadFile(dir + "/ERROR.LOG").find("Visit log " + log + " not written: ") == std::string::npos)
+      f += "ERROR.LOG does not say why the line is missing: " + ReadFile(dir + "/ERROR.LOG") + "; ";
     if (fs::exists(kesh + "player.daX")) f += "the lock file is left; ";
   }
 }
