@@ -25,7 +25,9 @@ else
   done
 fi
 
+repo=$PWD
 build=$(bash scripts/clang_build.sh)
+case $build in /*) ;; *) build=$repo/$build ;; esac
 targets=()
 for n in "${names[@]}"; do targets+=("${n}_fuzz"); done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$build/fuzz-build.log" 2>&1 || {
@@ -56,8 +58,11 @@ for n in "${names[@]}"; do
   mkdir -p "$work"
   [ -d "$seeds" ] || seeds=
   set +e
-  "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/$n-" "$work" ${seeds:+"$seeds"} >"$log" 2>&1
+  # From the scratch directory: what the code under test writes into the
+  # current directory (ERROR.LOG) stays out of the source tree.
+  (cd "$scratch" && "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$n-" "$work" ${seeds:+"$repo/$seeds"}) \
+    >"$log" 2>&1
   rc=$?
   set -e
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

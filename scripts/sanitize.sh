@@ -6,7 +6,9 @@
 # run. With scripts/build.sh's g++ build this is the second compiler CI uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+repo=$PWD
 build=$(bash scripts/clang_build.sh)
+case $build in /*) ;; *) build=$repo/$build ;; esac
 jobs=$(nproc)
 cmake --build "$build" -j "$jobs" >"$build/sanitize-build.log" 2>&1 || {
   tail -n 60 "$build/sanitize-build.log"
@@ -30,7 +32,8 @@ for src in fuzz/*_fuzz.cc; do
   n=$(basename "$src" .cc)
   corpus="fuzz/corpus/${n%_fuzz}"
   [ -d "$corpus" ] || continue
-  TMPDIR=$scratch "$build/fuzz/$n" -runs=0 -artifact_prefix="$scratch/" "$corpus" >"$build/replay-$n.log" 2>&1 || {
+  (cd "$scratch" && TMPDIR=$scratch "$build/fuzz/$n" -runs=0 -artifact_prefix="$scratch/" "$repo/$corpus") \
+    >"$build/replay-$n.log" 2>&1 || {
     tail -n 30 "$build/replay-$n.log" >&2
     echo "sanitize: $n failed on its seed corpus (log: $build/replay-$n.log)" >&2
     exit 1
