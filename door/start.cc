@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/counted_string.h"
 #include "platform/file_ops.h"
+#include "platform/inherited_fds.h"
 #include "platform/program_stop.h"
 #include "platform/screen.h"
 #include "platform/sysop_message.h"
@@ -76,14 +77,32 @@ LineDriver SelectDriver(String255& driverText) {
 }
 
 // The lines that say why the line did not open.
+// What a descriptor the board should have handed over is: one the program
+// was not started with is not open, whatever the program has opened since
+// under its number.
+std::string HandedOverKind(int fd) { return WasInherited(fd) ? DescriptorKind(fd) : "not open"; }
+
+// Whether the descriptors the driver takes the line from were handed over at
+// all; the transport is never given one of the program's own.
+bool LineHandedOver(LineDriver driver) {
+  switch (driver) {
+    case LineDriver::Fossil: return WasInherited(0) && WasInherited(1);
+    case LineDriver::Socket:
+    case LineDriver::Handle: return WasInherited(Door.CommHandle);
+    case LineDriver::Internal:
+    case LineDriver::Digi: break;
+  }
+  return true;
+}
+
 std::vector<std::string> PortFailureCause(LineDriver driver) {
   const std::string handle = "descriptor " + std::to_string(Door.CommHandle);
   switch (driver) {
     case LineDriver::Fossil:
-      return {"The caller's line is standard input and output: standard input is " + DescriptorKind(0) +
-              ", standard output is " + DescriptorKind(1) + "."};
+      return {"The caller's line is standard input and output: standard input is " + HandedOverKind(0) +
+              ", standard output is " + HandedOverKind(1) + "."};
     case LineDriver::Socket: {
-      const std::string kind = DescriptorKind(Door.CommHandle);
+      const std::string kind = HandedOverKind(Door.CommHandle);
       return {"DOOR32.SYS hands over the caller's telnet socket as " + handle + ", which is " +
                   (kind == "a socket"   ? std::string("not a stream socket")
                    : kind == "not open" ? kind
@@ -93,15 +112,15 @@ std::vector<std::string> PortFailureCause(LineDriver driver) {
     }
     case LineDriver::Handle:
       return {"DOOR32.SYS hands over the caller's serial line as " + handle + ", which is " +
-                  DescriptorKind(Door.CommHandle) + ".",
+                  HandedOverKind(Door.CommHandle) + ".",
               kStdioLineHint[0], kStdioLineHint[1]};
     case LineDriver::Internal:
     case LineDriver::Digi:
       break;
   }
-  if (Door.ComPort < 1 || Door.ComPort > 4)
-    return {"The port is COM" + std::to_string(Door.ComPort) +
-            ": the drop file names none of COM1 to COM4 (COMPORT or /C sets one)."};
+  if (Door.ComPort < 1 || Door.ComPort > kSerialPorts)
+    return {"The port is COM" + std::to_string(Door.ComPort) + ": the drop file names none of COM1 to COM" +
+            std::to_string(kSerialPorts) + " (COMPORT or /C sets one)."};
   const std::string device = SerialPortDevice(Door.ComPort);
   return {"COM" + std::to_string(Door.ComPort) + " is " + device + ", which " + WhyNotSerialDevice(device) + "."};
 }
@@ -187,6 +206,7 @@ void DoorStart(std::string_view controlFilePath) {
   String255 driverText;
   if (!Door.LocalMode) {                                               // 16
     LineDriver driver = SelectDriver(driverText);
+    if (!LineHandedOver(driver)) PortFailed(driver);
     OpenDoorPort();
     if (!SerialOpenResult()) PortFailed(driver);
   }

@@ -2,6 +2,7 @@
 #include "door/environment.h"
 #include "door/error_log.h"
 #include "door/session.h"
+#include "platform/inherited_fds.h"
 #include "platform/program_stop.h"
 #include "platform/signals.h"
 #include "serial/transport.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
   // Answered before anything else: no signal, file or terminal is touched.
   if (AnswerHelpOrVersion(argc, argv)) return 0;
+  NoteInheritedDescriptors();
   InstallSignalHandlers();
   SetDoorArguments(argc, argv);
   // Before any of the module's own logic, in every run mode: the multitasker

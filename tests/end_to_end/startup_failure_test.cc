@@ -31,6 +31,7 @@ struct Case {
   std::function<void(const std::string& dir, const std::string& kesh, int pipeEnd)> prepare;
   int exitCode;
   std::vector<std::string> lines;  // in this order on stderr and in the record; "@" is the scratch directory
+  const char* closes = "";          // shell redirections that close descriptors before the door starts
   std::string found = {};
 };
 
@@ -90,6 +91,15 @@ TEST(StartUpFailures, EachReachesStderrAndErrorLogWithItsCause) {
        0,
        {"ERROR: DOOR32.SYS line 2 holds no usable comm handle (\"-1\")",
         "-1: the board passed no line to the door; it keeps the caller's connection itself.", hint1, hint2}},
+      {"FOSSIL with standard input and output closed",
+       [&](const std::string& dir, const std::string& kesh, int) {
+         write(kesh + "node1.dat", ControlFile(dir + "/bbs", "DOORSYS\r\nFOSSIL"));
+       },
+       0,
+       {"Fossil was not initialized properly! You should change to INTERNAL", "communications routines.",
+        "The caller's line is standard input and output: standard input is not open, standard output is not "
+        "open."},
+       "0<&- 1>&-"},
       {"no node information file",
        [](const std::string&, const std::string& kesh, int) { fs::remove(kesh + "info.1"); },
        2,
@@ -119,7 +129,9 @@ TEST(StartUpFailures, EachReachesStderrAndErrorLogWithItsCause) {
     c.prepare(dir, kesh, fds[0]);
     int rc;
     {
-      DoorProcess door({dir, {support::BuiltPrograms().binary, "1", kesh}, {}, -1});
+      std::vector<std::string> args = {support::BuiltPrograms().binary, "1", kesh};
+      if (*c.closes) args = {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.closes, args[0], "1", kesh};
+      DoorProcess door({dir, args, {}, -1});
       rc = door.WaitForExit();
     }
     const std::string number = std::to_string(fds[0]);
