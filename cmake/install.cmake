@@ -7,7 +7,9 @@ install(TARGETS ZEZERAD RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT pr
 # The sample generator under a name that says whose it is and what it makes.
 install(PROGRAMS $<TARGET_FILE:make_sample_kesh> DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME zezerad-sample-kesh COMPONENT program)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/ZEZERAD.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+# The manual page carries the project's version.
+configure_file(${PROJECT_SOURCE_DIR}/docs/ZEZERAD.1.in ${PROJECT_BINARY_DIR}/doc/ZEZERAD.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/doc/ZEZERAD.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program
         FILES_MATCHING PATTERN "*.md")

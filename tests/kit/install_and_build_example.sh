@@ -27,7 +27,8 @@ for f in share/man/man1/ZEZERAD.1 share/doc/zezerad/README.md share/doc/zezerad/
 done
 # The kit's own internals stay out of the installed headers.
 [ ! -e "$prefix/include/zezerad-doorkit/serial/line.h" ] || fail "a private header is installed"
-# The manual page formats without a warning.
+# The manual page formats without a warning and names the version.
+grep -q "^\.TH ZEZERAD 1 .*\"ZEZERAD $(cat "$build/kit/version")\"" "$prefix/share/man/man1/ZEZERAD.1" || fail "the manual page does not name the version"
 warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/ZEZERAD.1" 2>&1 || true)
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
 # The installed sample generator works under its installed name.
@@ -36,10 +37,14 @@ warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/ZEZERAD.1" 2>&1 || t
 "$prefix/bin/zezerad-sample-kesh" --help >"$out/sample-help.txt"
 grep -q "^usage: zezerad-sample-kesh " "$out/sample-help.txt" || fail "zezerad-sample-kesh --help does not use its installed name"
 
+# The installed program, the packages and the kit carry the one version.
+version=$(cat "$build/kit/version")
+[ "$("$prefix/bin/ZEZERAD" --version </dev/null)" = "ZEZERAD $version" ] || fail "ZEZERAD --version does not say $version"
+
 # pkg-config points into the prefix the tree was installed under.
 flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs zezerad-doorkit)
 case $flags in *"$prefix/lib/pkgconfig/../../include/zezerad-doorkit"*) ;; *) fail "pkg-config gives $flags" ;; esac
-[ "$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --modversion zezerad-doorkit)" = "$(cat "$build/kit/version")" ] ||
+[ "$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --modversion zezerad-doorkit)" = "$version" ] ||
   fail "pkg-config's version differs from the project's"
 # Every installed header compiles on its own with only the installed ones.
 for h in "$prefix"/include/zezerad-doorkit/*/*.h; do
@@ -59,6 +64,7 @@ for f in ./usr/bin/ZEZERAD ./usr/bin/zezerad-sample-kesh ./usr/share/man/man1/ZE
 done
 dpkg-deb -c "$kit_deb" >"$out/kit-deb.txt"
 grep -q " ./usr/lib/libzezerad-doorkit.a\$" "$out/kit-deb.txt" || fail "the kit package lacks the library"
+[ "$(dpkg-deb -f "$program_deb" Version)" = "$version" ] || fail "the program package's version is not $version"
 case $(dpkg-deb -f "$program_deb" Depends) in *libncursesw*) ;; *) fail "the program package does not depend on ncurses" ;; esac
 
 # The example door against the installed kit only.
