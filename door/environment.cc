@@ -27,6 +27,32 @@ constexpr int kRipPassWaitMs = 2;
 constexpr int kRipLastPass = 666;        // the loop ends after pass 667
 constexpr int kRipAnswerLength = 13;     // the 14th character ends the wait
 constexpr int kRipSliceEvery = 50;
+// Asked right behind the RIP query: a RIP terminal answers the query first,
+// so a position answer that comes first tells of a terminal that is not RIP.
+constexpr std::string_view kPositionRequest = "\x1b[6n";
+
+// The first wait of the RIP query, cut short when the answer to the
+// position request comes before any other byte: true then (bytes behind it
+// are the caller's keys). Bytes of any other answer stay on the line for the
+// passes, and the wait runs its time.
+bool PositionAnsweredFirst(int waitMs) {
+  const std::int64_t deadline = MonotonicMs() + waitMs;
+  int fd = SerialPollFd();
+  for (;;) {
+    const std::int64_t left = deadline - MonotonicMs();
+    if (left <= 0) return false;
+    if (!WaitForInput(&fd, 1, static_cast<int>(left))) continue;
+    const bool carrier = SerialCarrier();
+    const bool bytes = carrier && SerialByteReady();
+    if (SerialPositionReportedFirst()) return true;
+    if (!carrier || bytes) {
+      Delay(static_cast<int>(deadline - MonotonicMs()));
+      return false;
+    }
+    // Part of an answer (held back until the rest comes), or bytes that
+    // were no keys (telnet): wait on.
+  }
+}
 
 const char* MultitaskerText(std::uint8_t kind) {
   switch (kind) {
@@ -66,12 +92,15 @@ bool DetectRip() {
   ConsoleWriteLine();
   ConsoleWriteLine("Checking for RIP");
   SendRemote("\x1b[!");
-  Delay(kRipFirstWaitMs);
-
+  SendRemote(kPositionRequest);
+  SerialExpectPositionReport();
   String255 answer;
   int passes = 0;
   int received = 0;
-  do {
+  // The passes end early only when the position answer came before any
+  // byte of a RIP answer.
+  auto positionFirst = [&received] { return received == 0 && SerialPositionReported(); };
+  for (bool done = PositionAnsweredFirst(kRipFirstWaitMs); !done;) {
     Door.KeyFromRemote = 0;
     ++passes;
     if (!SerialCarrier()) CarrierLost();
@@ -87,7 +116,8 @@ bool DetectRip() {
     }
     if (!gotCharacter && passes % kRipSliceEvery == 0) GiveTimeSlice();
     Delay(kRipPassWaitMs);
-  } while (passes <= kRipLastPass && received <= kRipAnswerLength);
+    done = passes > kRipLastPass || received > kRipAnswerLength || positionFirst();
+  }
 
   bool rip = answer.view().substr(0, 3) == "RIP";
   if (rip) {

@@ -16,6 +16,7 @@
 
 #include "door/inactivity.h"
 #include "door/session.h"
+#include "platform/before_wait.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -29,13 +30,16 @@ namespace {
 // status line finds the new second there (the time of day comes in
 // hundredths).
 constexpr int kSecondMarginMs = 15;
-// While output waits in the transport for a slow line, a slice is this
-// short so that the next rounds hand it on.
+// While output waits in the transport for a slow line, or received bytes
+// wait for the rest of a terminal's answer, a slice is this short so that
+// the next rounds hand them on.
 constexpr int kDrainSliceMs = 10;
 // A time slice asked for outside the key wait.
 constexpr int kYieldMs = 1;
 // Slices in a row that were ready for nothing: some descriptor stays
 // readable without giving input (a keyboard whose terminal hung up, say).
+// A line that gave bytes, keys or not (telnet commands, a flood of
+// undecodable bytes), was not ready for nothing.
 constexpr int kStuckSlices = 3;
 constexpr std::uint8_t kSwallowed = 1;  // Ctrl-A
 constexpr std::uint8_t kReplay = 14;    // Ctrl-N
@@ -56,6 +60,8 @@ struct WaitSense {
   bool tookInput = false;
   // Slices in a row whose poll was ready although no input came of it.
   int readyForNothing = 0;
+  // The line's raw byte count at the last slice.
+  std::uint64_t lineBytes = 0;
   // The second of the day the status line was last looked at in.
   int statusSecond = -1;
 };
@@ -82,8 +88,10 @@ bool StuckSlice(int fds[2], int timeoutMs) {
 // The key wait's time slice (every 100th idle round).
 void WaitSlice() {
   const bool remote = !Door.LocalMode;
-  if (gSense.tookInput) gSense.readyForNothing = 0;
+  const std::uint64_t lineBytes = remote ? SerialBytesReceived() : 0;
+  if (gSense.tookInput || lineBytes != gSense.lineBytes) gSense.readyForNothing = 0;
   gSense.tookInput = false;
+  gSense.lineBytes = lineBytes;
   // The last round took input: more may be buffered behind it.
   if (gSense.maybeReady || (remote && !Door.InjectedInput.empty())) {
     gSense.maybeReady = true;
@@ -94,12 +102,16 @@ void WaitSlice() {
   if (Door.StatusLine && SecondOfDay(now) != gSense.statusSecond) return;
   int fds[2];
   PollFds(fds);
-  const bool draining = remote && SerialOutputPending();
+  // The answer just written goes out first, so that what is left pending
+  // is what the line could not take.
+  RunBeforeWaitHooks();
+  const bool held = remote && SerialInputHeld();
+  const bool draining = remote && (held || SerialOutputPending());
   const int timeoutMs = draining ? kDrainSliceMs : 1000 - now.hundredths * 10 + kSecondMarginMs;
   const bool ready =
       gSense.readyForNothing >= kStuckSlices ? StuckSlice(fds, timeoutMs) : WaitForInput(fds, 2, timeoutMs);
   gSense.readyForNothing = ready ? gSense.readyForNothing + 1 : 0;
-  gSense.maybeReady = ready;
+  gSense.maybeReady = ready || held;
   // A modem's carrier is no readable descriptor: after a quiet slice it is
   // looked at here (which also hands queued output on to the line), and a
   // lost one is acted on by the next round.

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/before_wait.h"
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "platform/terminal_view.h"
@@ -70,6 +71,7 @@ CalendarDate GetDate() {
 }
 
 void Delay(int ms) {
+  RunBeforeWaitHooks();
   ConsoleFlush();
   if (ms <= 0) return;
   if (gTestClock) {
@@ -83,6 +85,7 @@ void Delay(int ms) {
 }
 
 bool WaitForInput(const int* fds, int count, int timeoutMs) {
+  RunBeforeWaitHooks();
   ConsoleFlush();
   std::vector<pollfd> polled;
   for (int i = 0; i < count; ++i)

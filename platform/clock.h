@@ -13,10 +13,12 @@ struct CalendarDate {
 
 TimeOfDay GetTimeOfDay();
 CalendarDate GetDate();
-// Waits ms milliseconds (the terminal view is brought up to date first).
+// Waits ms milliseconds (the before-wait hooks run and the terminal view is
+// brought up to date first).
 void Delay(int ms);
 
-// Blocks until one of the descriptors (entries < 0 are ignored) is readable or
+// Runs the before-wait hooks and brings the view up to date, then blocks
+// until one of the descriptors (entries < 0 are ignored) is readable or
 // has hung up, a signal arrived, or timeoutMs passed. Returns true when a
 // descriptor is ready. Under the test clock it does not block: the clock
 // advances by the timeout when nothing is ready.

@@ -1,5 +1,6 @@
 #include "platform/program_stop.h"
 
+#include "platform/before_wait.h"
 #include "platform/terminal_view.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
@@ -50,6 +51,8 @@ void StopProgram(std::int16_t exitCode) {
     gInstalled = nullptr;
     handler();
   }
+  // Output held back for the next wait leaves before the program does.
+  RunBeforeWaitHooks();
   if (gThrowForTests) throw ProgramStopped{gTermination.exitCode};
   std::fflush(stdout);
   if (gFinalCleanup) gFinalCleanup();

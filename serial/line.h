@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "serial/position_report.h"
 #include "serial/telnet.h"
 #include "serial/utf8_line.h"
 
@@ -45,8 +46,20 @@ struct SerialLine {
   Utf8LineEncoder encoder;
   Utf8LineDecoder decoder;
 
-  std::uint8_t rx[kReceiveBuffer] = {};
+  // Room for the bytes of one read and a report's beginning held back
+  // from the read before.
+  std::uint8_t rx[kReceiveBuffer + kPositionReportMax] = {};
   std::size_t rxHead = 0, rxTail = 0;
+  std::uint64_t bytesReceived = 0;  // raw bytes the line gave, telnet included
+
+  // A cursor-position request went out: its answer is taken out of the
+  // input once, wherever it comes.
+  bool expectReport = false;
+  bool reportTaken = false;
+  bool reportFirst = false;  // no byte came before it in the bytes it came with
+  std::uint8_t held[kPositionReportMax] = {};  // a report's beginning, not yet keys
+  std::size_t heldCount = 0;
+  std::int64_t heldSinceMs = 0;
   std::uint8_t tx[kTransmitRing] = {};
   std::size_t txHead = 0, txCount = 0;
 };

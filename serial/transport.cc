@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/before_wait.h"
 #include "platform/signals.h"
 #include "serial/line.h"
 
@@ -27,6 +28,12 @@ constexpr int kDrainMs = 5000;
 // The carrier is looked at by the kernel at most this often; in between the
 // last answer stands (hang-ups met by reads and writes count at once).
 constexpr std::int64_t kCarrierCheckMs = 2;
+// Reads one look at the line may make while they give no byte for the door
+// (telnet commands, undecodable bytes): a flood is taken at the line's speed.
+constexpr int kReadsPerLook = 16;
+// The beginning of a position report becomes keys after this long without
+// the rest of it (an Esc the caller typed, say).
+constexpr std::int64_t kHeldMs = 50;
 
 struct Settings {
   SerialDriver driver = SerialDriver::Internal;
@@ -173,19 +180,14 @@ bool WaitWritable(std::int64_t deadlineMs) {
   }
 }
 
-// Queues bytes as they stand: the kernel takes what it can at once, the rest
-// waits in the ring; the call waits only while the ring is full, and drops
-// what is left when the carrier goes.
+// Queues bytes as they stand in the ring, which goes to the kernel in one
+// write when the program is about to wait (the before-wait hook), when the
+// ring is full, at a carrier check and at the drain. The call waits only
+// while the ring is full and the line takes nothing, and drops what is left
+// when the carrier goes.
 void Transmit(const std::uint8_t* data, std::size_t count) {
   SerialLine& line = gLine;
   if (!line.open || line.hungUp) return;
-  if (line.txCount > 0) FlushRing();
-  if (line.txCount == 0) {
-    const long n = WriteSome(data, count);
-    if (n < 0) return;
-    data += n;
-    count -= static_cast<std::size_t>(n);
-  }
   while (count > 0) {
     const std::size_t room = kTransmitRing - line.txCount;
     if (room > 0) {
@@ -200,6 +202,9 @@ void Transmit(const std::uint8_t* data, std::size_t count) {
       count -= take;
       continue;
     }
+    FlushRing();
+    if (line.hungUp) return;
+    if (line.txCount < kTransmitRing) continue;
     if (!WaitWritable(INT64_MAX)) {
       Drop();
       return;
@@ -213,33 +218,65 @@ void Transmit(std::string_view bytes) {
   Transmit(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
+// Takes the position report out of the received bytes (the first one after
+// the request), and holds back a beginning of one they end with; held is
+// what the buffer starts with from the last hold, whose time still runs.
+void TakePositionReport(std::size_t held) {
+  SerialLine& line = gLine;
+  const PositionReportMatch m = FindPositionReport(line.rx, line.rxTail);
+  if (m.kind == PositionReportScan::Whole) {
+    std::memmove(line.rx + m.at, line.rx + m.at + m.length, line.rxTail - m.at - m.length);
+    line.rxTail -= m.length;
+    line.expectReport = false;
+    line.reportTaken = true;
+    line.reportFirst = m.at == 0;
+  } else if (m.kind == PositionReportScan::Partial) {
+    line.heldCount = line.rxTail - m.at;
+    std::memcpy(line.held, line.rx + m.at, line.heldCount);
+    line.rxTail = m.at;
+    if (held == 0 || m.at != 0) line.heldSinceMs = LineNowMs();
+  }
+}
+
+// Bytes held back whose report never came on are keys after all.
+void ReleaseHeld() {
+  SerialLine& line = gLine;
+  if (line.heldCount == 0) return;
+  if (line.hungUp || LineNowMs() - line.heldSinceMs >= kHeldMs) {
+    std::memcpy(line.rx, line.held, line.heldCount);
+    line.rxTail = line.heldCount;
+    line.heldCount = 0;
+  }
+}
+
 // Reads what the line has now into the receive buffer, through the telnet
-// and UTF-8 layers.
-void Fill() {
+// and UTF-8 layers; false when the line gave no byte.
+bool Fill() {
   SerialLine& line = gLine;
   line.rxHead = line.rxTail = 0;
-  if (line.hungUp) return;
+  if (line.hungUp) return false;
   if (line.readWaits) {
     pollfd p{line.inFd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return;
+    if (::poll(&p, 1, 0) <= 0) return false;
     if (PollSaysGone(p)) {
       line.hungUp = true;
-      return;
+      return false;
     }
-    if (!(p.revents & (POLLIN | POLLHUP))) return;
+    if (!(p.revents & (POLLIN | POLLHUP))) return false;
   }
   std::uint8_t raw[kReceiveBuffer];
   ssize_t n = line.socket ? ::recv(line.inFd, raw, sizeof raw, MSG_DONTWAIT)
                           : ::read(line.inFd, raw, sizeof raw);
   if (n == 0) {
     line.hungUp = true;  // end of file: the other side has gone
-    return;
+    return false;
   }
   if (n < 0) {
     if (LostErrno(errno)) line.hungUp = true;
-    return;
+    return false;
   }
   const auto count = static_cast<std::size_t>(n);
+  line.bytesReceived += count;
   const std::uint8_t* data = raw;
   std::size_t size = count;
   if (line.telnet) {
@@ -250,21 +287,33 @@ void Fill() {
     data = reinterpret_cast<const std::uint8_t*>(gDecoded.data());
     size = gDecoded.size();
   }
+  // A report's beginning held back from the last read comes first.
+  const std::size_t held = line.heldCount;
+  std::memcpy(line.rx, line.held, held);
+  line.heldCount = 0;
   if (gSettings.utf8) {
     std::string pc;
     Utf8LineDecode(line.decoder, data, size, pc);
-    std::memcpy(line.rx, pc.data(), pc.size());
-    line.rxTail = pc.size();
+    std::memcpy(line.rx + held, pc.data(), pc.size());
+    line.rxTail = held + pc.size();
   } else {
-    std::memcpy(line.rx, data, size);
-    line.rxTail = size;
+    std::memcpy(line.rx + held, data, size);
+    line.rxTail = held + size;
   }
+  if (line.expectReport) TakePositionReport(held);
+  return true;
+}
+
+// Hands the ring on before any wait of the program.
+void FlushBeforeWait() {
+  if (gLine.open && gLine.txCount > 0 && !gLine.hungUp) FlushRing();
 }
 
 void CloseLine() {
   SerialLine& line = gLine;
   if (!line.open) return;
   FlushRing();
+  RemoveBeforeWaitHook(FlushBeforeWait);
   switch (gSettings.driver) {
     case SerialDriver::Internal:
     case SerialDriver::Digi:
@@ -379,6 +428,7 @@ bool SerialOpen(int port) {
                                       (driver == SerialDriver::Fossil && gSettings.externalFossil));
     line.writeWaits = !line.socket && Blocking(line.outFd);
     gSettings.openPort = port;
+    AddBeforeWaitHook(FlushBeforeWait);
     if (line.telnet) {
       gReplies.clear();
       TelnetOffer(line.telnetState, gReplies);
@@ -437,8 +487,15 @@ bool SerialByteReady() {
   SerialLine& line = gLine;
   if (!line.open) return false;
   if (line.rxHead < line.rxTail) return true;
-  if (line.txCount > 0) FlushRing();
-  Fill();
+  // Bytes that hold no key are read on at once, up to a bound, so that a
+  // key behind them is found now.
+  for (int i = 0; i < kReadsPerLook; ++i) {
+    if (!Fill()) {
+      ReleaseHeld();
+      break;
+    }
+    if (line.rxHead < line.rxTail) break;
+  }
   return line.rxHead < line.rxTail;
 }
 
@@ -486,6 +543,21 @@ void SerialClose(int /*port*/) { CloseLine(); }
 int SerialPollFd() { return gLine.open ? gLine.inFd : -1; }
 
 bool SerialOutputPending() { return gLine.open && gLine.txCount > 0; }
+
+bool SerialInputHeld() { return gLine.open && gLine.heldCount > 0; }
+
+std::uint64_t SerialBytesReceived() { return gLine.bytesReceived; }
+
+void SerialExpectPositionReport() {
+  if (!gLine.open) return;
+  gLine.expectReport = true;
+  gLine.reportTaken = false;
+  gLine.reportFirst = false;
+}
+
+bool SerialPositionReported() { return gLine.reportTaken; }
+
+bool SerialPositionReportedFirst() { return gLine.reportTaken && gLine.reportFirst; }
 
 int SerialOutputFd() { return gLine.open ? gLine.outFd : -1; }
 

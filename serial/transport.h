@@ -53,11 +53,27 @@ void SerialClose(int port);
 
 // The descriptor a wait can poll for received bytes and hang-up; -1 when none.
 int SerialPollFd();
-// Bytes wait in the transmit ring for the line to take them (they go out on
-// the next send, read test, carrier test or drain); a wait that wants them
-// out sooner polls SerialOutputFd for writing.
+// What is sent waits in the transmit ring and goes to the line in one write
+// when the program is about to wait for anything (an open line adds itself to
+// the before-wait hooks), when the ring is full, at a carrier check and at
+// the drain. Bytes still pending after that wait for the line to take them;
+// a wait that wants them out sooner polls SerialOutputFd for writing.
 bool SerialOutputPending();
 int SerialOutputFd();
+// Raw bytes the line has given since it opened, whether or not they became
+// bytes for the door (telnet commands, undecodable UTF-8).
+std::uint64_t SerialBytesReceived();
+
+// A cursor-position request has gone out: the first answer to it
+// (ESC [ row ; column R) is taken out of the input whenever it comes, and
+// never reaches the door as keys.
+void SerialExpectPositionReport();
+bool SerialPositionReported();  // that answer has come since the request
+// It came ahead of every other byte read with it (bytes behind it are keys).
+bool SerialPositionReportedFirst();
+// Received bytes that may begin the answer are held back until the rest
+// comes or a short time passes; a wait keeps looking at the line meanwhile.
+bool SerialInputHeld();
 
 // Tests: back to the state at program load.
 void ResetSerialForTests();

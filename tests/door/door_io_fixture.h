@@ -19,6 +19,7 @@
 #include "door/local_ansi.h"
 #include "door/session.h"
 #include "door/status_line.h"
+#include "platform/before_wait.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -88,6 +89,8 @@ class CallerLine {
   // What the door sent, read until `count` bytes came or nothing more comes
   // within the safety limit (the limit only guards against a hang).
   std::string Read(std::size_t count) {
+    // The caller reads while the door waits: what it holds back goes out.
+    RunBeforeWaitHooks();
     std::string got;
     while (got.size() < count) {
       pollfd p{master_, POLLIN, 0};

@@ -10,6 +10,7 @@
 #include "door/environment.h"
 #include "door_io_fixture.h"
 #include "door/session.h"
+#include "platform/before_wait.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_stop.h"
@@ -47,7 +48,22 @@ class EnvironmentTest : public ::testing::Test {
     Door.ComPort = 1;
     Door.PortOpened = 1;
   }
-  std::string ReadLine() const { return ReadUntilQuiet(line_.master); }
+  std::string ReadLine() const {
+    RunBeforeWaitHooks();  // the door waits while the caller reads
+    return ReadUntilQuiet(line_.master);
+  }
+  // The bytes the door's end of the line still has to read.
+  static std::string Unread() {
+    std::string left;
+    while (SerialByteReady()) left += static_cast<char>(SerialReadByte());
+    return left;
+  }
+  // The caller sends bytes; what the door's end reads of them at once.
+  std::string Type(const std::string& bytes) const {
+    EXPECT_EQ(::write(line_.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::usleep(20000);
+    return Unread();
+  }
 
   support::PtyPair line_{{.raw = true}};  // COM1, when a test opens it
   bool lineOpened_ = false;
@@ -100,51 +116,68 @@ TEST_F(EnvironmentTest, LocalSessionIsNeverAskedForRip) {
   EXPECT_EQ(Row(1), "");
 }
 
-// The answer waiting on the line when the query goes out.
+// The answer waiting on the line when the query goes out: a RIP terminal
+// answers the query and then the position request behind it; a terminal
+// that is not RIP answers the position request at once, which ends the wait.
 TEST_F(EnvironmentTest, RipAnswers) {
   struct Case {
-    const char* answer;
+    const char* name;
+    std::string answer;
     bool rip;
     const char* left;  // what stays unread on the line
-    int waitMs;        // 222 ms, then 2 ms a pass
+    int waitMs;        // 222 ms, then 2 ms a pass; -1: every pass and more
   };
   const Case cases[] = {
-      {"RIPSCRIP015400XYZ", true, "YZ", 222 + 14 * 2},  // the 14th character ends the wait; one more is discarded
-      {"RIXSCRIP015400", false, "", 222 + 14 * 2},
-      {"", false, "", 222 + 667 * 2},                   // every pass, and the time slices on top
+      // The 14th character ends the wait; one more is discarded.
+      {"RIP", "RIPSCRIP015400XYZ", true, "YZ", 222 + 14 * 2},
+      {"RIP, then the position", "RIPSCRIP015400\x1b[24;80RYZ", true, "Z", 222 + 14 * 2},
+      {"another answer", "RIXSCRIP015400", false, "", 222 + 14 * 2},
+      {"only the position", "\x1b[24;80R", false, "", 0},
+      {"the position, then keys", "\x1b[1;1Rab", false, "ab", 0},
+      {"nothing", "", false, "", -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
+    SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
     OpenLine();
-    std::string answer = c.answer;
-    ASSERT_TRUE(line_.Write(answer));
+    ASSERT_EQ(::write(line_.master, c.answer.data(), c.answer.size()), static_cast<ssize_t>(c.answer.size()));
     ::usleep(20000);
 
     std::int64_t start = MonotonicMs();
     EXPECT_EQ(DetectRip(), c.rip);
     std::int64_t waited = MonotonicMs() - start;
-    if (*c.answer) {
+    if (c.waitMs >= 0) {
       EXPECT_EQ(waited, c.waitMs);
     } else {
-      EXPECT_GE(waited, c.waitMs);
+      EXPECT_GE(waited, 222 + 667 * 2);
     }
     std::string sent = ReadLine();
-    EXPECT_EQ(sent.substr(0, 12), "\x1b[0;30m\r\n\x1b[!");
-    EXPECT_NE(sent.find("\r\n", 12), std::string::npos);  // the closing line end
+    const std::string query = "\x1b[0;30m\r\n\x1b[!\x1b[6n";
+    EXPECT_EQ(sent.substr(0, query.size()), query);
+    EXPECT_NE(sent.find("\r\n", query.size()), std::string::npos);  // the closing line end
 
     EXPECT_EQ(Row(2), "Checking for RIP");
     EXPECT_EQ(Row(3), c.rip ? "Rip Detected" : "");
-
-    std::string left;
-    std::uint8_t byte = 0;
-    while (SerialByteReady()) {
-      byte = SerialReadByte();
-      left += static_cast<char>(byte);
-    }
-    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(Unread(), c.left);
   }
+}
+
+// A position answer that comes after the wait (a slow link) is taken out
+// too, also when split over two reads; only the one answer is: a second
+// sequence of the same form, and an Esc on its own, are keys.
+TEST_F(EnvironmentTest, LatePositionAnswerIsNoKey) {
+  OpenLine();
+  EXPECT_FALSE(DetectRip());
+  EXPECT_EQ(Type("\x1b"), "");  // perhaps the answer's beginning
+  ::usleep(80000);
+  EXPECT_EQ(Unread(), "\x1b");  // an Esc the caller typed: nothing followed it
+  EXPECT_EQ(Type("\x1b[2"), "");
+  EXPECT_TRUE(SerialInputHeld());
+  EXPECT_EQ(Type("4;80Rk\x1b[1;5R"), "k\x1b[1;5R");
+  EXPECT_FALSE(SerialInputHeld());
+  // The second sequence's Esc was never held: only one answer is awaited.
+  EXPECT_EQ(Type("\x1b"), "\x1b");
 }
 
 }  // namespace

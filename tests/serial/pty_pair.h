@@ -8,11 +8,19 @@
 #include <string>
 #include <thread>
 
+#include "platform/before_wait.h"
 #include "serial/transport.h"
 #include "support/pty_pair.h"
 
 using support::PtyPair;
 using support::ReadBytes;
+
+// What the transport sent, read as the door goes on to wait (which hands on
+// what it holds back) while the other side reads. The door's thread only.
+inline std::string ReadSent(int fd, std::size_t count) {
+  RunBeforeWaitHooks();
+  return ReadBytes(fd, count);
+}
 
 // What the door's end of the line reads, within a bounded number of tries.
 inline std::string SerialReceive(std::size_t count) {

@@ -37,6 +37,7 @@ class SocketLine : public ::testing::Test {
   static std::string Receive(std::size_t count) { return SerialReceive(count); }
   // What reached the client so far.
   std::string Client() const {
+    RunBeforeWaitHooks();  // the door waits while the client reads
     std::string got;
     char buf[4096];
     for (;;) {
@@ -125,7 +126,7 @@ TEST(HandleLine, InheritedSerialDescriptorIsRawAndLeftAsFound) {
   EXPECT_FALSE(during.c_lflag & ICANON);
   EXPECT_EQ(cfgetospeed(&during), static_cast<speed_t>(B57600));
   SerialSendBytes("ok\n");
-  EXPECT_EQ(ReadBytes(pty.master, 3), "ok\n");
+  EXPECT_EQ(ReadSent(pty.master, 3), "ok\n");
   SerialDrain();
   SerialClose(1);
   termios after{};

@@ -76,7 +76,7 @@ TEST(StdioLine, TerminalIsRawForTheSessionAndRestoredAfter) {
     return 0;
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(ReadBytes(pty.master, 5), "ABQ\r\n");  // no LF to CR LF on the way out
+  EXPECT_EQ(ReadSent(pty.master, 5), "ABQ\r\n");  // no LF to CR LF on the way out
   termios after{};
   ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
   EXPECT_TRUE(SameTermios(before, after));
@@ -113,7 +113,7 @@ TEST(StdioLine, ExternalSetupIsLeftExactlyAsFound) {
     return 0;
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(ReadBytes(pty.master, 2), "XQ");
+  EXPECT_EQ(ReadSent(pty.master, 2), "XQ");
   termios after{};
   ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
   EXPECT_TRUE(SameTermios(before, after));

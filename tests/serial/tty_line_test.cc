@@ -52,7 +52,7 @@ TEST_F(TtyLine, RawLineCarriesBytesBothWaysAndIsRestoredAtClose) {
   SerialSendBytes("\x1B[1;33mHi\r\n");
   SerialSendByte(0xFF);
   SerialSendBytes(all);
-  EXPECT_EQ(ReadBytes(pty.master, 12 + 256), "\x1B[1;33mHi\r\n\xFF" + all);
+  EXPECT_EQ(ReadSent(pty.master, 12 + 256), "\x1B[1;33mHi\r\n\xFF" + all);
 
   // Keys from the far end arrive untranslated: CR stays CR, Ctrl-C is a byte.
   ASSERT_TRUE(pty.Write(std::string("y\r\x03\x7F\0z", 6)));
@@ -125,7 +125,7 @@ TEST_F(TtyLine, OpeningAnotherPortClosesTheFirst) {
   ASSERT_EQ(::tcgetattr(pty.slave, &first), 0);
   EXPECT_TRUE(SameTermios(before, first));  // COM1 was put back when COM2 opened
   SerialSendBytes("two");
-  EXPECT_EQ(ReadBytes(second.master, 3), "two");
+  EXPECT_EQ(ReadSent(second.master, 3), "two");
   SerialClose(2);
 }
 
