@@ -85,6 +85,7 @@ class CallerLine {
     return true;
   }
   const std::string& SlavePath() const { return pty_->name; }
+  int Master() const { return master_; }
 
   // What the door sent, read until `count` bytes came or nothing more comes
   // within the safety limit (the limit only guards against a hang).

@@ -119,10 +119,11 @@ TEST_F(DoorStartTest, RemoteSessionOpensTheLineAndAsksForRip) {
   ASSERT_EQ(::tcgetattr(line_->slave, &t), 0);
   EXPECT_EQ(::cfgetospeed(&t), B38400);  // the locked speed, not the caller's
 
-  // The RIP query, the line end after the wait, then the status background
-  // for an ANSI caller before anything else.
+  // The RIP query with the position request behind it, the line end after
+  // the wait, then the status background for an ANSI caller before anything
+  // else.
   std::string sent = Received();
-  std::size_t query = sent.find("\x1b[0;30m\r\n\x1b[!");
+  std::size_t query = sent.find("\x1b[0;30m\r\n\x1b[!\x1b[6n");
   std::size_t blue = sent.find("\x1b[44m");
   ASSERT_NE(query, std::string::npos) << sent;
   ASSERT_NE(blue, std::string::npos) << sent;

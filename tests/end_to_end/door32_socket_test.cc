@@ -9,6 +9,8 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <thread>
+
 #include "visit_fixture.h"
 
 namespace visit {
@@ -237,6 +239,50 @@ TEST_F(Door32Visit, LocalCommTypeOverTheCallersSocketIsRefused) {
   EXPECT_NE(log.find(said + "\r\n" + why + "\r\n"), std::string::npos) << log;
   EXPECT_FALSE(caller.WaitFor("Shall you enter?", 1)) << caller.Text();
   ExpectSavedAndUnlocked(before_);
+}
+
+// Bytes that hold no key are read as fast as the caller sends them: a key
+// behind a flood of telnet commands, a long subnegotiation, undecodable
+// UTF-8 and NULs is acted on. (At a few kilobytes a second the flood alone
+// would take far longer than the wait below.)
+TEST_F(Door32Visit, KeyComesThroughAFloodThatHoldsNoKeys) {
+  MakeKesh("--remote " + Quote(drop_));
+  const int fd = Connect();
+  TelnetCaller caller(fd);
+  WriteDoor32Sys("UTF8\r\n");
+  StartDoor32();
+  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << DoorOutput();
+  caller.Send("y");
+  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
+  caller.Send("\r");
+  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+
+  std::string flood;
+  for (int i = 0; i < 128 * 1024; ++i) flood += B({kIac, 241});  // NOP
+  flood += B({kIac, kSb, 24});
+  flood += std::string(256 * 1024, 'x');  // a subnegotiation no one asked for
+  flood += B({kIac, kSe});
+  // Undecodable UTF-8: an overlong NUL, a surrogate, a character with no PC
+  // form, lone continuation bytes and a byte that never begins one.
+  for (int i = 0; i < 64 * 1024; ++i) flood += "\xC0\x80\xED\xA0\x80\xE4\xB8\x80\x80\xBF\xFE";
+  flood += std::string(64 * 1024, '\0');  // NULs, which are no keys
+  flood += "b";
+  // The caller sends from a thread of its own, so that a door that stops
+  // reading leaves the test failing instead of hanging.
+  std::thread sender([fd, &flood] {
+    for (std::size_t at = 0; at < flood.size();) {
+      const ssize_t n = ::send(fd, flood.data() + at, flood.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      at += static_cast<std::size_t>(n);
+    }
+  });
+  const bool answered = caller.WaitFor("What do you wish to buy?", 60);
+  if (!answered) ::shutdown(fd, SHUT_RDWR);
+  sender.join();
+  ASSERT_TRUE(answered) << DoorOutput();
+
+  caller.HangUp();
+  EXPECT_EQ(WaitForDoor(), 0) << DoorOutput();
 }
 
 }  // namespace
