@@ -5,10 +5,17 @@
 //   zz_bench_driver visit  ZEZERAD ref_echo ref_tick
 //                                              idle CPU and wakeups at the
 //                                              menu, key-to-echo latency,
-//                                              peak memory, the fixed waits
+//                                              system calls and CPU a key,
+//                                              peak memory, the fixed waits;
+//                                              with the sysop's view, then as
+//                                              a BBS runs it without one
 //   zz_bench_driver start  ZEZERAD ref_print  start to the first byte of the
-//                                              shop on a local session
+//                                              shop on a local session, and
+//                                              on a remote one whose terminal
+//                                              answers position requests or not
 //   zz_bench_driver banner ZEZERAD            the banner's prescribed second
+//   zz_bench_driver flood  ZEZERAD            a key behind 4 MiB of telnet
+//                                              NOPs on a DOOR32 socket
 //
 // Each figure is printed as one line "figure <key> <value> <unit>" so that
 // scripts/bench.sh can build its table from them.
@@ -17,6 +24,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -40,6 +48,7 @@
 #include <system_error>
 #include <vector>
 
+#include "serial/telnet.h"
 #include "tests/support/programs.h"
 #include "tests/support/pty_pair.h"
 
@@ -112,7 +121,7 @@ std::unique_ptr<support::PtyPair> OpenPty(bool raw) {
 
 // Starts argv in a new session. line becomes standard input and output;
 // ctty (may equal line) the controlling terminal and standard error.
-pid_t Spawn(const std::vector<std::string>& argv, int line, int ctty, const std::string& cwd) {
+pid_t Spawn(const std::vector<std::string>& argv, int line, int ctty, const std::string& cwd, int inherit = -1) {
   pid_t pid = ::fork();
   if (pid < 0) Fail("fork");
   if (pid == 0) {
@@ -122,7 +131,9 @@ pid_t Spawn(const std::vector<std::string>& argv, int line, int ctty, const std:
     ::dup2(line, 0);
     ::dup2(line, 1);
     ::dup2(err, 2);
-    for (int fd = 3; fd < 256; ++fd) ::close(fd);
+    // An inherited descriptor (the caller's socket) is handed over as fd 3.
+    if (inherit >= 0) ::dup2(inherit, 3);
+    for (int fd = inherit >= 0 ? 4 : 3; fd < 256; ++fd) ::close(fd);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", "xterm-256color", 1);
     std::vector<char*> args;
@@ -336,20 +347,66 @@ void RefTick(const std::string& refTick, int idleSeconds, double& cpuPercent, do
   line->CloseMaster();
 }
 
-int Visit(const std::string& binary, const std::string& refEcho, const std::string& refTick) {
-  const int idleSeconds = Env("ZZ_BENCH_IDLE_SECONDS", 10);
+// The system calls a process makes while work runs, counted by strace
+// attached for that time; -1 when strace is not there or cannot attach.
+template <typename Work>
+double CountSyscalls(pid_t pid, Work work) {
+  char path[] = "/tmp/zz-bench-strace-XXXXXX";
+  int fd = ::mkstemp(path);
+  if (fd < 0) return -1;
+  ::close(fd);
+  pid_t tracer = ::fork();
+  if (tracer == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    const std::string target = std::to_string(pid);
+    ::execlp("strace", "strace", "-c", "-q", "-o", path, "-p", target.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::usleep(500 * 1000);  // attached by then
+  work();
+  ::usleep(100 * 1000);
+  ::kill(tracer, SIGINT);
+  int status = 0;
+  ::waitpid(tracer, &status, 0);
+  std::ifstream in(path);
+  std::string line;
+  double calls = -1;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+    if (f.size() >= 5 && f.back() == "total") calls = std::atof(f[3].c_str());
+  }
+  ::unlink(path);
+  return calls;
+}
+
+// A remote visit on a pseudo-terminal line. view: the sysop's terminal is
+// the door's controlling terminal and shows its screen; otherwise the door
+// has none, as a BBS that runs it in the background starts it. Figures of the
+// run without the view carry the prefix "bbs_".
+int Visit(const std::string& binary, const std::string& refEcho, const std::string& refTick, bool view) {
+  const int idleSeconds = view ? Env("ZZ_BENCH_IDLE_SECONDS", 10) : 0;
   const int samples = Env("ZZ_BENCH_KEYS", 400);
+  const int tracedKeys = Env("ZZ_BENCH_TRACED_KEYS", 100);
+  const std::string prefix = view ? "" : "bbs_";
+  auto figure = [&prefix](const char* key, double value, const char* unit) {
+    Figure((prefix + key).c_str(), value, unit);
+  };
   std::string dir = MakeKeshDir(binary, true);
   auto line = OpenPty(false);  // the door sets its line raw itself
   auto sysop = OpenPty(false);
   auto t0 = Clock::now();
-  pid_t pid = Spawn({binary, "1", dir}, line->slave, sysop->slave, dir);
-  std::fprintf(stderr, "zz_bench_driver: the door runs as process %d\n", static_cast<int>(pid));
+  pid_t pid = Spawn({binary, "1", dir}, line->slave, view ? sysop->slave : -1, dir);
+  std::fprintf(stderr, "zz_bench_driver: the door runs as process %d (%s)\n", static_cast<int>(pid),
+               view ? "with the sysop's view" : "without a view");
   line->CloseSlave();
   sysop->CloseSlave();
   Watch w;
   w.line = line->master;
-  w.sysop = sysop->master;
+  w.sysop = view ? sysop->master : -1;
 
   Expect(w, "Shall you enter", 20000, "at the approach");
   double approachMs = MsSince(t0);
@@ -374,6 +431,7 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
   // the menu comes back. Both keys are measured to their first byte back.
   // The trivial echo program answers a key between each two of the door's.
   std::vector<double> door, ref;
+  const ProcSample keys0 = SampleProc(pid);
   {
     RefEcho echo(refEcho);
     for (int i = 0; i < samples / 2; ++i) {
@@ -391,6 +449,20 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
       ::usleep(kThinkMs * 1000);
     }
   }
+  const ProcSample keys1 = SampleProc(pid);
+  const double cpuPerKeyUs = (keys1.cpuNs - keys0.cpuNs) / 1e3 / static_cast<double>(door.size());
+
+  // The same keys again with strace counting the door's system calls.
+  const double syscalls = CountSyscalls(pid, [&] {
+    for (int i = 0; i < tracedKeys / 2; ++i) {
+      w.KeyToFirstByte('S', 5000);
+      Expect(w, "? [", 5000, "at the sale question (traced)");
+      w.WaitQuiet(5);
+      w.KeyToFirstByte('N', 5000);
+      Expect(w, "What do you wish to do", 5000, "back at the menu (traced)");
+      w.WaitQuiet(5);
+    }
+  });
 
   // The kick ends the visit; the exit handler's relock waits its full stale
   // period before the record is written back.
@@ -401,22 +473,25 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
   double kickToExitMs = MsSince(kick);
   if (code != 0) Fail("the visit ended with exit code " + std::to_string(code));
 
-  double tickCpu = 0, tickWakeups = 0;
-  RefTick(refTick, idleSeconds, tickCpu, tickWakeups);
-
-  Figure("idle_cpu_percent", cpuPercent, "%");
-  Figure("idle_wakeups_per_s", wakeups, "/s");
-  Figure("ref_tick_cpu_percent", tickCpu, "%");
-  Figure("ref_tick_wakeups_per_s", tickWakeups, "/s");
-  Figure("idle_involuntary_per_s", static_cast<double>(b.involuntary - a.involuntary) / (idleMs / 1000.0), "/s");
-  Figure("echo_p50_ms", Percentile(door, 50), "ms");
-  Figure("echo_p99_ms", Percentile(door, 99), "ms");
-  Figure("ref_echo_p50_ms", Percentile(ref, 50), "ms");
-  Figure("ref_echo_p99_ms", Percentile(ref, 99), "ms");
-  Figure("echo_p99_ratio", Percentile(door, 99) / Percentile(ref, 99), "x");
-  Figure("peak_rss_mib", static_cast<double>(ru.ru_maxrss) / 1024.0, "MiB");
-  Figure("start_to_approach_remote_ms", approachMs, "ms");
-  Figure("kick_to_exit_ms", kickToExitMs, "ms");
+  if (idleSeconds > 0) {
+    double tickCpu = 0, tickWakeups = 0;
+    RefTick(refTick, idleSeconds, tickCpu, tickWakeups);
+    figure("idle_cpu_percent", cpuPercent, "%");
+    figure("idle_wakeups_per_s", wakeups, "/s");
+    figure("ref_tick_cpu_percent", tickCpu, "%");
+    figure("ref_tick_wakeups_per_s", tickWakeups, "/s");
+    figure("idle_involuntary_per_s", static_cast<double>(b.involuntary - a.involuntary) / (idleMs / 1000.0), "/s");
+  }
+  figure("echo_p50_ms", Percentile(door, 50), "ms");
+  figure("echo_p99_ms", Percentile(door, 99), "ms");
+  figure("ref_echo_p50_ms", Percentile(ref, 50), "ms");
+  figure("ref_echo_p99_ms", Percentile(ref, 99), "ms");
+  figure("echo_p99_ratio", Percentile(door, 99) / Percentile(ref, 99), "x");
+  figure("cpu_per_key_us", cpuPerKeyUs, "us");
+  if (syscalls >= 0) figure("syscalls_per_key", syscalls / tracedKeys, "calls");
+  figure("peak_rss_mib", static_cast<double>(ru.ru_maxrss) / 1024.0, "MiB");
+  figure("start_to_approach_remote_ms", approachMs, "ms");
+  figure("kick_to_exit_ms", kickToExitMs, "ms");
   line->CloseMaster();
   sysop->CloseMaster();
   std::filesystem::remove_all(dir);
@@ -448,6 +523,38 @@ double TimeToMarker(const std::vector<std::string>& argv, const std::string& cwd
   return ms;
 }
 
+// A remote session as a BBS starts it (the caller's pseudo-terminal on
+// standard input and output, no terminal of the door's own): milliseconds
+// from the start to the first text of the shop on the caller's side. When
+// answer is set the caller's terminal answers the position request as
+// terminals that are not RIP do; otherwise it answers nothing.
+double TimeToFirstScreenRemote(const std::string& binary, const std::string& dir, bool answer) {
+  auto line = OpenPty(false);
+  auto t0 = Clock::now();
+  pid_t pid = Spawn({binary, "1", dir}, line->slave, -1, dir);
+  line->CloseSlave();
+  Watch w;
+  w.line = line->master;
+  if (answer) {
+    Expect(w, "\x1b[6n", 10000, "for the position request");
+    const std::string report = "\x1b[25;80R";
+    if (::write(line->master, report.data(), report.size()) != static_cast<ssize_t>(report.size()))
+      Fail("write to the line");
+  }
+  Expect(w, "After following", 10000, "at the first screen");
+  const double ms = MsSince(t0);
+  Expect(w, "Shall you enter", 10000, "at the approach");
+  // Turning back at the door ("N", then a key at the pause) ends the visit.
+  for (char k : std::string("N\r")) {
+    w.WaitQuiet(30);
+    if (::write(line->master, &k, 1) != 1) break;
+  }
+  rusage ru{};
+  Reap(pid, 10000, &ru, &w);
+  line->CloseMaster();
+  return ms;
+}
+
 int Start(const std::string& binary, const std::string& refPrint) {
   const int runs = Env("ZZ_BENCH_START_RUNS", 9);
   std::string dir = MakeKeshDir(binary, false);
@@ -466,7 +573,143 @@ int Start(const std::string& binary, const std::string& refPrint) {
   Figure("start_local_less_ref_ms", Percentile(door, 50) - Percentile(ref, 50), "ms");
   Figure("start_bytes", static_cast<double>(shown.size()), "bytes");
   std::filesystem::remove_all(dir);
+
+  dir = MakeKeshDir(binary, true);
+  std::vector<double> answering, silent;
+  for (int i = 0; i < runs; ++i) answering.push_back(TimeToFirstScreenRemote(binary, dir, true));
+  const int silentRuns = Env("ZZ_BENCH_SILENT_START_RUNS", 5);
+  for (int i = 0; i < silentRuns; ++i) silent.push_back(TimeToFirstScreenRemote(binary, dir, false));
+  Figure("start_remote_answering_ms", Percentile(answering, 50), "ms");
+  Figure("start_remote_silent_ms", Percentile(silent, 50), "ms");
+  std::filesystem::remove_all(dir);
   return 0;
+}
+
+// ---------------------------------------------------------------- flood
+
+double ReadCpuMs(const std::string& bytes, bool decode);
+
+// A DOOR32.SYS caller on a stream socket (fd 3 of the door) sends a flood of
+// telnet NOPs and then a key at the menu: how long after the key's arrival
+// the door acts on it, and the door's CPU during the flood against a bare
+// loop that reads the same bytes from the same kind of socket.
+int Flood(const std::string& binary) {
+  const std::size_t floodBytes = static_cast<std::size_t>(Env("ZZ_BENCH_FLOOD_KIB", 4096)) * 1024;
+  std::string dir = MakeKeshDir(binary, true);
+  // The board hands the caller over as DOOR32.SYS with the socket as fd 3.
+  WriteFile(dir + "node1.dat", "; bench node\r\nBBSTYPE DOOR32\r\nBBSDROP " + dir + "drop\r\nSTATUS ON\r\n");
+  WriteFile(dir + "drop/DOOR32.SYS",
+            "2\r\n3\r\n38400\r\nBench BBS\r\n1\r\nBench Caller\r\nBench\r\n100\r\n120\r\n1\r\n1\r\n");
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) Fail("socketpair");
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  pid_t pid = Spawn({binary, "1", dir}, null, -1, dir, sv[1]);
+  ::close(sv[1]);
+  Watch w;
+  w.line = sv[0];
+  Expect(w, "\x1b[6n", 20000, "for the position request");
+  const std::string report = "\x1b[25;80R";
+  if (::write(sv[0], report.data(), report.size()) < 0) Fail("write to the socket");
+  Expect(w, "Shall you enter", 20000, "at the approach");
+  w.WaitQuiet(20);
+  if (::write(sv[0], "y", 1) != 1) Fail("write to the socket");
+  Expect(w, "MORE", 5000, "at the welcome");
+  w.WaitQuiet(20);
+  if (::write(sv[0], "\r", 1) != 1) Fail("write to the socket");
+  Expect(w, "What do you wish to do", 5000, "at the menu");
+  w.WaitQuiet(300);
+
+  std::string flood;
+  flood.reserve(floodBytes + 1);
+  while (flood.size() + 2 <= floodBytes) flood += "\xff\xf1";  // IAC NOP
+  // The flood goes out non-blocking between reads of what the door sends.
+  const int flags = ::fcntl(sv[0], F_GETFL);
+  ::fcntl(sv[0], F_SETFL, flags | O_NONBLOCK);
+  const ProcSample a = SampleProc(pid);
+  std::size_t at = 0;
+  while (at < flood.size()) {
+    const ssize_t n = ::send(sv[0], flood.data() + at, flood.size() - at, MSG_NOSIGNAL);
+    if (n > 0) at += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EAGAIN) Fail("send to the socket");
+    else {
+      pollfd p{sv[0], POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    }
+  }
+  // The key arrives once the door has taken all but what the socket holds.
+  while (::send(sv[0], "b", 1, MSG_NOSIGNAL) != 1) {
+    pollfd p{sv[0], POLLOUT, 0};
+    ::poll(&p, 1, 100);
+  }
+  const auto keySent = Clock::now();
+  // The door sends nothing for the flood: the first byte after it is the
+  // answer to the key.
+  const std::size_t before = w.lineOut.size();
+  while (w.lineOut.size() == before) {
+    if (MsSince(keySent) > 60000) Fail("no answer to the key behind the flood");
+    w.Pump(100);
+  }
+  const double keyMs = MsSince(keySent);
+  const ProcSample b = SampleProc(pid);
+  ::fcntl(sv[0], F_SETFL, flags);
+  ::close(sv[0]);  // the caller hangs up
+  rusage ru{};
+  Reap(pid, 20000, &ru);
+
+  const double readMs = ReadCpuMs(flood, false);
+  const double decodeMs = ReadCpuMs(flood, true);
+  Figure("flood_key_ms", keyMs, "ms");
+  Figure("flood_cpu_ms", (b.cpuNs - a.cpuNs) / 1e6, "ms");
+  Figure("flood_ref_read_cpu_ms", readMs, "ms");
+  Figure("flood_ref_read_decode_cpu_ms", decodeMs, "ms");
+  std::filesystem::remove_all(dir);
+  return 0;
+}
+
+// The CPU of a process that only reads the bytes from a socket in 4 KiB
+// reads, and, with decode, takes them through the door's telnet decoder as
+// it reads them (what reading them costs the door at the least).
+double ReadCpuMs(const std::string& bytes, bool decode) {
+  int rv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, rv) != 0) Fail("socketpair");
+  pid_t reader = ::fork();
+  if (reader == 0) {
+    ::close(rv[0]);
+    std::uint8_t buf[4096];
+    TelnetState state;
+    std::string data, replies;
+    for (;;) {
+      const ssize_t n = ::read(rv[1], buf, sizeof buf);
+      if (n <= 0) break;
+      if (decode) {
+        data.clear();
+        replies.clear();
+        TelnetDecode(state, buf, static_cast<std::size_t>(n), data, replies);
+      }
+    }
+    ::_exit(0);
+  }
+  ::close(rv[1]);
+  const ProcSample ra = SampleProc(reader);
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const ssize_t n = ::send(rv[0], bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) Fail("send to the reader");
+    sent += static_cast<std::size_t>(n);
+  }
+  ::shutdown(rv[0], SHUT_WR);
+  // Sampled once the reader has taken the last byte (it ends at the end of
+  // the stream) and before it is reaped.
+  for (int i = 0; i < 5000; ++i) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(reader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == reader)
+      break;
+    ::usleep(1000);
+  }
+  const ProcSample rb = SampleProc(reader);
+  ::close(rv[0]);
+  rusage ru{};
+  Reap(reader, 5000, &ru);
+  return (rb.cpuNs - ra.cpuNs) / 1e6;
 }
 
 int Banner(const std::string& binary) {
@@ -496,13 +739,18 @@ int main(int argc, char** argv) {
     if (ec) Fail(std::string("no such program: ") + argv[i]);
     programs.push_back(p.string());
   }
-  if (mode == "visit" && programs.size() == 3) return Visit(programs[0], programs[1], programs[2]);
+  if (mode == "visit" && programs.size() == 3) {
+    if (Visit(programs[0], programs[1], programs[2], true) != 0) return 1;
+    return Visit(programs[0], programs[1], programs[2], false);
+  }
   if (mode == "start" && programs.size() == 2) return Start(programs[0], programs[1]);
   if (mode == "banner" && programs.size() == 1) return Banner(programs[0]);
+  if (mode == "flood" && programs.size() == 1) return Flood(programs[0]);
   std::fprintf(stderr,
                "usage: %s visit ZEZERAD ref_echo ref_tick\n"
                "       %s start ZEZERAD ref_print\n"
-               "       %s banner ZEZERAD\n",
-               argv[0], argv[0], argv[0]);
+               "       %s banner ZEZERAD\n"
+               "       %s flood ZEZERAD\n",
+               argv[0], argv[0], argv[0], argv[0]);
   return 2;
 }

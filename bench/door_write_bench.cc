@@ -1,6 +1,8 @@
-// DoorWrite to a line against a plain write() loop of the same bytes, both on
-// a pseudo-terminal whose far end is read as fast as it fills. The door's
-// figure includes its local display, as in a session.
+// Bulk output: DoorWrite to a line against a plain write() loop of the same
+// bytes in the same 80-byte pieces, both on a pseudo-terminal whose far end
+// is read as fast as it fills. The door's figure is its whole output path
+// (the line and the local display, as in a session) and ends when the line
+// has taken every byte.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -56,10 +58,13 @@ struct DrainedPty {
   }
 };
 
+// Shop screens, cut into pieces of 80 bytes.
 std::vector<std::string> Block() {
+  std::string all;
+  for (int i = 0; i < 8; ++i) all += Joined(ShopScreenPieces());
+  constexpr std::size_t kPiece = 80;
   std::vector<std::string> pieces;
-  for (int i = 0; i < 8; ++i)
-    for (auto& p : ShopScreenPieces()) pieces.push_back(p);
+  for (std::size_t at = 0; at < all.size(); at += kPiece) pieces.push_back(all.substr(at, kPiece));
   return pieces;
 }
 

@@ -100,11 +100,12 @@ void WaitSlice() {
   const TimeOfDay now = GetTimeOfDay();
   // A new second: the rounds hurry on to the status line.
   if (Door.StatusLine && SecondOfDay(now) != gSense.statusSecond) return;
+  // The answer just written goes out first (before the keyboard's look
+  // brings the sysop's view up to date), so that what is left pending is
+  // what the line could not take.
+  RunBeforeWaitHooks();
   int fds[2];
   PollFds(fds);
-  // The answer just written goes out first, so that what is left pending
-  // is what the line could not take.
-  RunBeforeWaitHooks();
   const bool held = remote && SerialInputHeld();
   const bool draining = remote && (held || SerialOutputPending());
   const int timeoutMs = draining ? kDrainSliceMs : 1000 - now.hundredths * 10 + kSecondMarginMs;
@@ -181,6 +182,11 @@ std::uint8_t WaitForKey() {
           key = byte;
           Door.KeyFromRemote = 1;
           took = true;
+        } else {
+          // The caller has nothing more: what the door wrote is a whole
+          // answer and leaves now, before the look at the keyboard draws
+          // the sysop's view.
+          RunBeforeWaitHooks();
         }
       }
       if (KeyPressed()) {

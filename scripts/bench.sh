@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Prints every figure of docs/performance.md with its limit, each measured in
-# this run against its reference program where it has one. Builds into
-# build-bench/ (optimised as the sysop's build is). Takes about a minute.
+# Prints every figure of docs/performance.md with its limit: the median of
+# several runs (five unless ZZ_BENCH_RUNS says otherwise) with the lowest and
+# highest, each ratio taken within one run against its reference program.
+# "met" means the median meets the limit. Builds into build-bench/
+# (optimised as the sysop's build is). Takes about two minutes a run; the
+# system calls a key need strace.
 #
 #   bash scripts/bench.sh
-#   ZZ_BENCH_IDLE_SECONDS=30 ZZ_BENCH_KEYS=1000 bash scripts/bench.sh   # longer runs
+#   ZZ_BENCH_RUNS=7 ZZ_BENCH_IDLE_SECONDS=30 ZZ_BENCH_KEYS=1000 bash scripts/bench.sh   # longer runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -18,54 +21,81 @@ cmake --build "$build" -j "$(nproc)" --target ZEZERAD make_sample_kesh zz_bench 
   exit 1
 }
 
+runs=${ZZ_BENCH_RUNS:-5}
 out="$build/bench-figures.txt"
 : >"$out"
-echo "bench: in-process benchmarks (Google Benchmark)" >&2
-"$build/bench/zz_bench" --benchmark_format=csv --benchmark_min_time=1 --benchmark_repetitions=3 \
-  --benchmark_report_aggregates_only=true 2>/dev/null |
-  awk -F, '/_median"/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); sub(/\/real_time$/, "", $1); printf "figure %s_MBps %.4f MB/s\n", $1, $6 / 1e6 }' >>"$out"
-echo "bench: idle door, key echo and memory of a remote visit (about $(( 2 * ${ZZ_BENCH_IDLE_SECONDS:-10} + 15 )) s)" >&2
-"$build/bench/zz_bench_driver" visit "$build/ZEZERAD" "$build/bench/ref_echo" "$build/bench/ref_tick" >>"$out"
-echo "bench: start of a local session" >&2
-"$build/bench/zz_bench_driver" start "$build/ZEZERAD" "$build/bench/ref_print" >>"$out"
-"$build/bench/zz_bench_driver" banner "$build/ZEZERAD" >>"$out"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+for run in $(seq 1 "$runs"); do
+  echo "bench: run $run of $runs" >&2
+  echo "bench:   in-process benchmarks (Google Benchmark)" >&2
+  "$build/bench/zz_bench" --benchmark_format=csv --benchmark_min_time=1 --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true 2>/dev/null |
+    awk -F, '/_median"/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); sub(/\/real_time$/, "", $1); printf "figure %s_MBps %.4f MB/s\n", $1, $6 / 1e6 }' >>"$out"
+  echo "bench:   idle door, key echo with and without the sysop's view, system calls a key (about $(( ${ZZ_BENCH_IDLE_SECONDS:-10} + 40 )) s)" >&2
+  "$build/bench/zz_bench_driver" visit "$build/ZEZERAD" "$build/bench/ref_echo" "$build/bench/ref_tick" >>"$out"
+  echo "bench:   start of a local session and of remote ones" >&2
+  "$build/bench/zz_bench_driver" start "$build/ZEZERAD" "$build/bench/ref_print" >>"$out"
+  "$build/bench/zz_bench_driver" banner "$build/ZEZERAD" >>"$out"
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-v() { awk -v k="$1" '$1 == "figure" && $2 == k { print $3; found = 1 } END { if (!found) print "nan" }' "$out"; }
-# check VALUE OP LIMIT -> met / MISSED
-check() { awk -v a="$1" -v op="$2" -v b="$3" 'BEGIN {
+# The median of a figure over the runs, and its spread (lowest to highest).
+v() { awk -v k="$1" '$1 == "figure" && $2 == k { x[n++] = $3 } END {
+  if (!n) { print "nan"; exit }
+  for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (x[j] < x[i]) { t = x[i]; x[i] = x[j]; x[j] = t }
+  if (n % 2) m = x[(n - 1) / 2]; else m = (x[n / 2 - 1] + x[n / 2]) / 2
+  printf "%.4g\n", m }' "$out"; }
+spread() { awk -v k="$1" '$1 == "figure" && $2 == k { if (!n || $3 < lo) lo = $3; if (!n || $3 > hi) hi = $3; n++ } END {
+  if (!n) print "-"; else printf "%.4g-%.4g\n", lo, hi }' "$out"; }
+# The median over the runs of a ratio of two figures taken in the same run.
+vratio() { awk -v a="$1" -v b="$2" '$1 == "figure" && $2 == a { x[na++] = $3 } $1 == "figure" && $2 == b { y[nb++] = $3 } END {
+  n = na < nb ? na : nb; if (!n) { print "nan"; exit }
+  for (i = 0; i < n; i++) r[i] = y[i] == 0 ? 0 : x[i] / y[i]
+  for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
+  if (n % 2) m = r[(n - 1) / 2]; else m = (r[n / 2 - 1] + r[n / 2]) / 2
+  printf "%.3f (%.3f-%.3f)\n", m, r[0], r[n - 1] }' "$out"; }
+# check VALUE OP LIMIT -> met / MISSED (the value is the median)
+check() { awk -v a="${1%% *}" -v op="$2" -v b="$3" 'BEGIN {
   if (a == "nan") { print "n/a"; exit }
   ok = (op == "<=") ? (a + 0 <= b + 0) : (a + 0 >= b + 0); print ok ? "met" : "MISSED" }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "nan"; else printf "%.3f", a / b }'; }
+m() { echo "$(v "$1") ($(spread "$1"))"; }
 
-cpu=$(v idle_cpu_percent)
-wake=$(v idle_wakeups_per_s)
-p50=$(v echo_p50_ms); p99=$(v echo_p99_ms); rp50=$(v ref_echo_p50_ms); rp99=$(v ref_echo_p99_ms)
-echo_ratio=$(ratio "$p99" "$rp99")
-dw=$(v BM_DoorWrite_Line_MBps); dwoff=$(v BM_DoorWrite_LineLocalScreenOff_MBps); raw=$(v BM_RawWrite_Line_MBps)
-dw_ratio=$(ratio "$dw" "$raw")
-ansi=$(v BM_LocalWriteAnsi_ShopScreen_MBps); plain=$(v BM_LocalWriteAnsi_PlainText_MBps)
-start=$(v start_local_ms); rstart=$(v ref_start_ms); start_less=$(v start_local_less_ref_ms)
-rss=$(v peak_rss_mib)
+echo_ratio=$(vratio echo_p99_ms ref_echo_p99_ms)
+bbs_ratio=$(vratio bbs_echo_p99_ms bbs_ref_echo_p99_ms)
+dw_ratio=$(vratio BM_DoorWrite_Line_MBps BM_RawWrite_Line_MBps)
 
 echo
 echo "ZEZERAD performance, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
-printf '%-58s %-34s %-12s %s\n' figure measured target result
-printf '%-58s %-34s %-12s %s\n' "CPU of a door idling at the menu (remote, pty)" "$cpu % of a core" "<= 0.05 %" "$(check "$cpu" "<=" 0.05)"
-printf '%-58s %-34s %-12s %s\n' "  a bare 100 ms poll loop on the same kind of line" "$(v ref_tick_cpu_percent) % of a core" "-" "-"
-printf '%-58s %-34s %-12s %s\n' "wakeups a second while idle (voluntary switches)" "$wake /s" "<= 12 /s" "$(check "$wake" "<=" 12)"
-printf '%-58s %-34s %-12s %s\n' "  the bare 100 ms poll loop" "$(v ref_tick_wakeups_per_s) /s" "-" "-"
-printf '%-58s %-34s %-12s %s\n' "key to echo p50 (door / trivial echo)" "$p50 ms / $rp50 ms" "-" "-"
-printf '%-58s %-34s %-12s %s\n' "key to echo p99 (door / trivial echo)" "$p99 ms / $rp99 ms = ${echo_ratio}x" "<= 1.2x" "$(check "$echo_ratio" "<=" 1.2)"
-printf '%-58s %-34s %-12s %s\n' "DoorWrite to the line (door / raw write loop)" "$dw / $raw MB/s = $dw_ratio" ">= 0.5" "$(check "$dw_ratio" ">=" 0.5)"
-printf '%-58s %-34s %-12s %s\n' "  the same with the local screen off" "$dwoff MB/s" "-" "-"
-printf '%-58s %-34s %-12s %s\n' "LocalWriteAnsi on the screen model (shop screens)" "$ansi MB/s" ">= 50 MB/s" "$(check "$ansi" ">=" 50)"
-printf '%-58s %-34s %-12s %s\n' "  plain text" "$plain MB/s" "-" "-"
-printf '%-58s %-34s %-12s %s\n' "start to the first byte of the shop, local, less the ref" "$start - $rstart = $start_less ms" "<= 20 ms" "$(check "$start_less" "<=" 20)"
-printf '%-58s %-34s %-12s %s\n' "peak resident memory of a visit" "$rss MiB" "<= 8 MiB" "$(check "$rss" "<=" 8)"
+echo "medians of $runs runs (lowest-highest); load average before: $load_before, after: $load_after"
+f='%-62s %-44s %-10s %s\n'
+printf "$f" figure measured target result
+printf "$f" "CPU of a door idling at the menu (remote, pty)" "$(m idle_cpu_percent) %" "<= 0.05 %" "$(check "$(v idle_cpu_percent)" "<=" 0.05)"
+printf "$f" "  a bare 100 ms poll loop on the same kind of line" "$(m ref_tick_cpu_percent) %" "-" "-"
+printf "$f" "wakeups a second while idle (voluntary switches)" "$(m idle_wakeups_per_s) /s" "<= 12 /s" "$(check "$(v idle_wakeups_per_s)" "<=" 12)"
+printf "$f" "  the bare 100 ms poll loop" "$(m ref_tick_wakeups_per_s) /s" "-" "-"
+printf "$f" "system calls a key answer (shop screen, BBS case: no view)" "$(m bbs_syscalls_per_key)" "<= 6" "$(check "$(v bbs_syscalls_per_key)" "<=" 6)"
+printf "$f" "  the same with the sysop's view" "$(m syscalls_per_key)" "-" "-"
+printf "$f" "CPU a key answer (BBS case: no view)" "$(m bbs_cpu_per_key_us) us" "<= 100 us" "$(check "$(v bbs_cpu_per_key_us)" "<=" 100)"
+printf "$f" "  the same with the sysop's view" "$(m cpu_per_key_us) us" "-" "-"
+printf "$f" "key to first byte p50, sysop's view (door / trivial echo)" "$(v echo_p50_ms) / $(v ref_echo_p50_ms) ms" "-" "-"
+printf "$f" "key to first byte p99, sysop's view: door / trivial echo" "${echo_ratio}x" "<= 1.2x" "$(check "$echo_ratio" "<=" 1.2)"
+printf "$f" "  door p99 / echo p99" "$(m echo_p99_ms) / $(m ref_echo_p99_ms) ms" "-" "-"
+printf "$f" "key to first byte p50, no view (door / trivial echo)" "$(v bbs_echo_p50_ms) / $(v bbs_ref_echo_p50_ms) ms" "-" "-"
+printf "$f" "key to first byte p99, no view: door / trivial echo" "${bbs_ratio}x" "<= 1.2x" "$(check "$bbs_ratio" "<=" 1.2)"
+printf "$f" "  door p99 / echo p99" "$(m bbs_echo_p99_ms) / $(m bbs_ref_echo_p99_ms) ms" "-" "-"
+printf "$f" "bulk DoorWrite, 80-byte pieces: door / raw write() loop" "${dw_ratio}" ">= 1.5" "$(check "$dw_ratio" ">=" 1.5)"
+printf "$f" "  door / raw write() loop" "$(m BM_DoorWrite_Line_MBps) / $(m BM_RawWrite_Line_MBps) MB/s" "-" "-"
+printf "$f" "  the door with the local screen off" "$(m BM_DoorWrite_LineLocalScreenOff_MBps) MB/s" "-" "-"
+printf "$f" "LocalWriteAnsi on the screen model (shop screens)" "$(m BM_LocalWriteAnsi_ShopScreen_MBps) MB/s" ">= 50 MB/s" "$(check "$(v BM_LocalWriteAnsi_ShopScreen_MBps)" ">=" 50)"
+printf "$f" "  plain text" "$(m BM_LocalWriteAnsi_PlainText_MBps) MB/s" "-" "-"
+printf "$f" "start to the first screen, remote, terminal answers position" "$(m start_remote_answering_ms) ms" "<= 100 ms" "$(check "$(v start_remote_answering_ms)" "<=" 100)"
+printf "$f" "start to the first byte of the shop, local, less the ref" "$(m start_local_less_ref_ms) ms" "<= 20 ms" "$(check "$(v start_local_less_ref_ms)" "<=" 20)"
+printf "$f" "peak resident memory of a visit" "$(m peak_rss_mib) MiB" "<= 8 MiB" "$(check "$(v peak_rss_mib)" "<=" 8)"
 echo
 echo "Fixed waits the program keeps (reported apart, never cut):"
-printf '%-58s %-34s %s\n' "remote start to the approach (holds the RIP query)" "$(v start_to_approach_remote_ms) ms" ">= 222 + 667 x 2 ms"
-printf '%-58s %-34s %s\n' "kick to the end of the program (holds the relock)" "$(v kick_to_exit_ms) ms" ">= 9 x 50 ms"
-printf '%-58s %-34s %s\n' "the banner (no arguments)" "$(v banner_ms) ms" ">= 1000 ms"
+printf '%-62s %-44s %s\n' "start to the first screen, remote, terminal answers nothing" "$(m start_remote_silent_ms) ms" ">= 222 + 667 x 2 ms (the RIP wait)"
+printf '%-62s %-44s %s\n' "remote start to the approach, terminal answers nothing" "$(m start_to_approach_remote_ms) ms" ">= 222 + 667 x 2 ms"
+printf '%-62s %-44s %s\n' "kick to the end of the program (holds the relock)" "$(m kick_to_exit_ms) ms" ">= 9 x 50 ms"
+printf '%-62s %-44s %s\n' "the banner (no arguments)" "$(m banner_ms) ms" ">= 1000 ms"
 echo
 echo "raw figures: $out"
