@@ -36,6 +36,8 @@ for run in $(seq 1 "$runs"); do
   echo "bench:   start of a local session and of remote ones" >&2
   "$build/bench/zz_bench_driver" start "$build/ZEZERAD" "$build/bench/ref_print" >>"$out"
   "$build/bench/zz_bench_driver" banner "$build/ZEZERAD" >>"$out"
+  echo "bench:   a key behind 4 MiB of telnet NOPs on a DOOR32 socket" >&2
+  "$build/bench/zz_bench_driver" flood "$build/ZEZERAD" >>"$out"
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -63,6 +65,7 @@ m() { echo "$(v "$1") ($(spread "$1"))"; }
 echo_ratio=$(vratio echo_p99_ms ref_echo_p99_ms)
 bbs_ratio=$(vratio bbs_echo_p99_ms bbs_ref_echo_p99_ms)
 dw_ratio=$(vratio BM_DoorWrite_Line_MBps BM_RawWrite_Line_MBps)
+flood_ratio=$(vratio flood_cpu_ms flood_ref_read_decode_cpu_ms)
 
 echo
 echo "ZEZERAD performance, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
@@ -90,6 +93,9 @@ printf "$f" "LocalWriteAnsi on the screen model (shop screens)" "$(m BM_LocalWri
 printf "$f" "  plain text" "$(m BM_LocalWriteAnsi_PlainText_MBps) MB/s" "-" "-"
 printf "$f" "start to the first screen, remote, terminal answers position" "$(m start_remote_answering_ms) ms" "<= 100 ms" "$(check "$(v start_remote_answering_ms)" "<=" 100)"
 printf "$f" "start to the first byte of the shop, local, less the ref" "$(m start_local_less_ref_ms) ms" "<= 20 ms" "$(check "$(v start_local_less_ref_ms)" "<=" 20)"
+printf "$f" "key behind 4 MiB of telnet NOPs: arrival to the answer" "$(m flood_key_ms) ms" "<= 1000 ms" "$(check "$(v flood_key_ms)" "<=" 1000)"
+printf "$f" "CPU during the flood: door / reading and decoding the bytes" "${flood_ratio}" "<= 1.0" "$(check "$flood_ratio" "<=" 1.0)"
+printf "$f" "  door / read+decode loop / bare read loop" "$(m flood_cpu_ms) / $(m flood_ref_read_decode_cpu_ms) / $(m flood_ref_read_cpu_ms) ms" "-" "-"
 printf "$f" "peak resident memory of a visit" "$(m peak_rss_mib) MiB" "<= 8 MiB" "$(check "$(v peak_rss_mib)" "<=" 8)"
 echo
 echo "Fixed waits the program keeps (reported apart, never cut):"
