@@ -40,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -430,23 +431,28 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
   // Key to echo: S asks the sale question, N declines it (echoed as N) and
   // the menu comes back. Both keys are measured to their first byte back.
   // The trivial echo program answers a key between each two of the door's.
+  // After each answer, then() gets its time to the first byte.
+  auto askAndDecline = [&w](int quietMs, const std::function<void(double)>& then) {
+    double ms = w.KeyToFirstByte('S', 5000);
+    Expect(w, "? [", 5000, "at the sale question");
+    w.WaitQuiet(quietMs);
+    then(ms);
+    ms = w.KeyToFirstByte('N', 5000);
+    Expect(w, "What do you wish to do", 5000, "back at the menu");
+    w.WaitQuiet(quietMs);
+    then(ms);
+  };
   std::vector<double> door, ref;
   const ProcSample keys0 = SampleProc(pid);
   {
     RefEcho echo(refEcho);
     for (int i = 0; i < samples / 2; ++i) {
-      door.push_back(w.KeyToFirstByte('S', 5000));
-      Expect(w, "? [", 5000, "at the sale question");
-      w.WaitQuiet(1);
-      ::usleep(kThinkMs * 1000);
-      ref.push_back(echo.Sample());
-      ::usleep(kThinkMs * 1000);
-      door.push_back(w.KeyToFirstByte('N', 5000));
-      Expect(w, "What do you wish to do", 5000, "back at the menu");
-      w.WaitQuiet(1);
-      ::usleep(kThinkMs * 1000);
-      ref.push_back(echo.Sample());
-      ::usleep(kThinkMs * 1000);
+      askAndDecline(1, [&](double ms) {
+        door.push_back(ms);
+        ::usleep(kThinkMs * 1000);
+        ref.push_back(echo.Sample());
+        ::usleep(kThinkMs * 1000);
+      });
     }
   }
   const ProcSample keys1 = SampleProc(pid);
@@ -454,14 +460,7 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
 
   // The same keys again with strace counting the door's system calls.
   const double syscalls = CountSyscalls(pid, [&] {
-    for (int i = 0; i < tracedKeys / 2; ++i) {
-      w.KeyToFirstByte('S', 5000);
-      Expect(w, "? [", 5000, "at the sale question (traced)");
-      w.WaitQuiet(5);
-      w.KeyToFirstByte('N', 5000);
-      Expect(w, "What do you wish to do", 5000, "back at the menu (traced)");
-      w.WaitQuiet(5);
-    }
+    for (int i = 0; i < tracedKeys / 2; ++i) askAndDecline(5, [](double) {});
   });
 
   // The kick ends the visit; the exit handler's relock waits its full stale
@@ -500,6 +499,17 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
 
 // ---------------------------------------------------------------- start
 
+// Types the keys on fd, each once the program has been quiet for 30 ms, and
+// waits for the program to end.
+void TypeAndReap(Watch& w, int fd, const std::string& keys, pid_t pid) {
+  for (char k : keys) {
+    w.WaitQuiet(30);
+    if (::write(fd, &k, 1) != 1) break;
+  }
+  rusage ru{};
+  Reap(pid, 10000, &ru, &w);
+}
+
 // Runs the program on a terminal of its own and returns the milliseconds from
 // the start to the marker on the terminal; the bytes up to it in *shown.
 double TimeToMarker(const std::vector<std::string>& argv, const std::string& cwd, std::string_view marker,
@@ -513,12 +523,7 @@ double TimeToMarker(const std::vector<std::string>& argv, const std::string& cwd
   Expect(w, marker, 10000, "on the local screen");
   double ms = MsSince(t0);
   if (shown) *shown = w.lineOut.substr(0, w.mark);
-  for (char k : endKeys) {
-    w.WaitQuiet(30);
-    if (::write(tty->master, &k, 1) != 1) break;
-  }
-  rusage ru{};
-  Reap(pid, 10000, &ru, &w);
+  TypeAndReap(w, tty->master, endKeys, pid);
   tty->CloseMaster();
   return ms;
 }
@@ -545,12 +550,7 @@ double TimeToFirstScreenRemote(const std::string& binary, const std::string& dir
   const double ms = MsSince(t0);
   Expect(w, "Shall you enter", 10000, "at the approach");
   // Turning back at the door ("N", then a key at the pause) ends the visit.
-  for (char k : std::string("N\r")) {
-    w.WaitQuiet(30);
-    if (::write(line->master, &k, 1) != 1) break;
-  }
-  rusage ru{};
-  Reap(pid, 10000, &ru, &w);
+  TypeAndReap(w, line->master, "N\r", pid);
   line->CloseMaster();
   return ms;
 }
