@@ -157,7 +157,7 @@ TEST_F(TtyLine, PortsAboveFourOpenTheirDevice) {
     SerialSetPortDevice(5, pty.name);
     ASSERT_TRUE(SerialOpen(5));
     SerialSendBytes("five");
-    EXPECT_EQ(ReadBytes(pty.master, 4), "five");
+    EXPECT_EQ(ReadSent(pty.master, 4), "five");
     SerialClose(5);
   }
 }
