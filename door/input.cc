@@ -128,6 +128,7 @@ void SetSysopKeyHook(SysopKeyHook hook) { gSysopKeyHook = hook; }
 // notice, the RIP query) a slice is short: a millisecond, over at once when
 // input comes.
 void GiveTimeSlice() {
+  RunBeforeWaitHooks();  // the caller's bytes before the view's drawing
   int fds[2];
   PollFds(fds);
   (void)WaitForInput(fds, 2, kYieldMs);
