@@ -4,10 +4,19 @@
 
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"
+#include "platform/program_path.h"
 #include "platform/program_stop.h"
 #include "platform/text_file.h"
 
 namespace {
+
+// A failed replacement of the list is a fault that names the list and, when
+// the system says why, what stops the directory from taking a new file.
+void CheckListWrite(int code, const std::string& path, FaultSite site = FaultSite::Here()) {
+  if (code == 0) return;
+  const std::string why = WhyNotWritableDirectory(DirectoryOfPath(path));
+  RaiseFault(code, "writing " + path + (why.empty() ? std::string() : " (" + why + ")"), site);
+}
 
 TextLines OpenList(const std::string& path) {
   TextLines text;
@@ -60,7 +69,7 @@ bool InstallEntry(const std::string& setupDir, const std::string& moduleDir) {
   std::string path = ModuleListPath(setupDir);
   TextLines text = OpenList(path);
   FileReplacement r;
-  CheckIo(BeginFileReplacement(path, r), "writing " + path);
+  CheckListWrite(BeginFileReplacement(path, r), path);
   // The list is copied as it is read; when a line holds the mark the copy is
   // thrown away and the list is not touched.
   bool mark = false;
@@ -74,7 +83,7 @@ bool InstallEntry(const std::string& setupDir, const std::string& moduleDir) {
   }
   WriteFileReplacement(r, ModuleEntryCommand(setupDir, moduleDir) + "\r\n");
   WriteFileReplacement(r, std::string(kModuleEntryTitle) + "\r\n");
-  CheckIo(FinishFileReplacement(r), "writing " + path);
+  CheckListWrite(FinishFileReplacement(r), path);
   return false;
 }
 
@@ -97,7 +106,7 @@ bool RemoveEntry(const std::string& setupDir) {
   if (!found) return false;
   TextLines text = OpenList(path);
   FileReplacement r;
-  CheckIo(BeginFileReplacement(path, r), "writing " + path);
+  CheckListWrite(BeginFileReplacement(path, r), path);
   bool mark = false;
   for (std::size_t n = 0;; ++n) {
     bool dropped = n == last || n == last + 1;
@@ -107,6 +116,6 @@ bool RemoveEntry(const std::string& setupDir) {
       break;
     if (!dropped) WriteFileReplacement(r, "\r\n");
   }
-  CheckIo(FinishFileReplacement(r), "writing " + path);
+  CheckListWrite(FinishFileReplacement(r), path);
   return true;
 }

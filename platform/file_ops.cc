@@ -5,6 +5,7 @@
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -298,4 +299,18 @@ std::string WhyNotSerialDevice(const std::string& path) {
   if (!S_ISCHR(st.st_mode)) return std::string("is ") + FileKindText(st.st_mode) + ", not a terminal device";
   if (::access(path.c_str(), R_OK | W_OK) != 0) return "cannot be opened for reading and writing: " + SystemErrorText(errno);
   return "could not be opened as a serial line (it is no terminal, or no such port is present)";
+}
+
+std::string WhyNotWritableDirectory(const std::string& dir) {
+  const std::string d = dir.empty() ? std::string(".") : dir;
+  struct stat st {};
+  if (::stat(d.c_str(), &st) != 0) return d + " cannot be reached: " + SystemErrorText(errno);
+  if (!S_ISDIR(st.st_mode)) return d + " is " + FileKindText(st.st_mode) + ", not a directory";
+  if (::access(d.c_str(), W_OK) != 0) return d + " cannot be written: " + SystemErrorText(errno);
+  struct statvfs fs {};
+  if (::statvfs(d.c_str(), &fs) == 0) {
+    if (fs.f_flag & ST_RDONLY) return "the file system of " + d + " is read-only";
+    if (fs.f_bavail == 0) return "the file system of " + d + " is full";
+  }
+  return "";
 }

@@ -39,6 +39,10 @@ std::string WhyNotReadable(const std::string& path);
 // Why a serial device cannot serve as the caller's line, in the same words
 // ("does not exist", "is a regular file, not a terminal device", ...).
 std::string WhyNotSerialDevice(const std::string& path);
+// Why a new file cannot be written in the directory, as the system tells it,
+// in the same words ("/opt/kesh cannot be written: Permission denied", "the
+// file system of /opt/kesh is full"); empty when nothing there says why.
+std::string WhyNotWritableDirectory(const std::string& dir);
 // What an open descriptor is ("not open", "a socket", "a pipe", "a terminal",
 // "a regular file", ...), for messages about descriptors a board hands over.
 std::string DescriptorKind(int fd);

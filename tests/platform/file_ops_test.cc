@@ -56,6 +56,14 @@ TEST(OpenAppendFile, AFifoWithoutReaderFailsAtOnce) {
   EXPECT_EQ(AppendLine(dir / "fifo", "x\n"), ENXIO);
 }
 
+TEST(WhyNotWritableDirectory, SaysWhatStopsANewFile) {
+  support::ScratchDir dir;
+  EXPECT_EQ(WhyNotWritableDirectory(dir.path()), "");
+  EXPECT_EQ(WhyNotWritableDirectory(dir / "gone"), dir / "gone" + " cannot be reached: No such file or directory");
+  std::ofstream(dir / "file") << "x";
+  EXPECT_EQ(WhyNotWritableDirectory(dir / "file"), dir / "file" + " is a regular file, not a directory");
+}
+
 TEST(WriteAll, PutsEveryByteThroughANonBlockingPipeAndReportsAClosedOne) {
   int p[2];
   ASSERT_EQ(::pipe(p), 0);
