@@ -42,10 +42,11 @@ TEST_F(DoorConfigTest, EachReaderNamesItsMissingFile) {
     PrepareDropRead(row.type);
     Door.NodeNumber = row.node;
     EXPECT_EQ(StopCode([] { ReadDropFile(); }), 0);
+    // The last lines, as the console wraps them (the path may be long).
     std::vector<std::string> screen = ScreenLines();
-    ASSERT_GE(screen.size(), 2u);
-    EXPECT_EQ(screen[screen.size() - 2], row.error);
-    EXPECT_EQ(screen.back(), Dir() + row.file + " does not exist");
+    const std::vector<std::string> last = support::AsScreenRows({row.error, Dir() + row.file + " does not exist"});
+    ASSERT_GE(screen.size(), last.size());
+    EXPECT_EQ(std::vector<std::string>(screen.end() - static_cast<std::ptrdiff_t>(last.size()), screen.end()), last);
   }
 }
 
