@@ -152,10 +152,9 @@ TEST_F(SetupEndToEnd, AListSetupCannotKeepTheOwnerOfIsLeftAsItWas) {
   pane.Type(kesh);
   pane.Keys("Enter");
   EXPECT_EQ(pane.WaitForExit(), 5) << pane.Screen();
-  std::string screen;
-  for (char c : pane.Screen())
-    if (c != '\n') screen += c;
-  EXPECT_NE(screen.find("cannot be given that owner"), std::string::npos) << pane.Screen();
+  EXPECT_NE(pane.Text().find(list + " belongs to user 0, group 0; a new copy cannot be given that owner"),
+            std::string::npos)
+      << pane.Screen();
   EXPECT_EQ(ReadFile(list), "Dragon Lair\r\n");
   struct stat st {};
   ASSERT_EQ(::stat(list.c_str(), &st), 0);

@@ -40,14 +40,17 @@ TEST_F(VisitTest, StartUpFailures) {
     const char* name;
     bool remote;          // a caller named by a DOOR.SYS
     const char* removed;  // file removed from the sample
-    const char* text;     // shown on the sysop's screen ("" for none)
+    // Shown on the sysop's screen ("" for nothing): the text, then, when
+    // there is more, the KESH directory's path and the rest.
+    const char* text;
+    const char* afterPath;
     int exitCode;
   };
   const Case cases[] = {
-      {"node control file", false, "kesh/node1.dat", "is missing!", 0},
-      {"drop file", true, "bbs/DOOR.SYS", "ERROR: Cannot load DOOR.SYS", 0},
-      {"node information file", false, "kesh/info.1", "", 2},
-      {"player file", false, "kesh/player.dat", "player.dat does not exist!", 0},
+      {"node control file", false, "kesh/node1.dat", "Configuration file, ", "node1.dat, is missing!", 0},
+      {"drop file", true, "bbs/DOOR.SYS", "ERROR: Cannot load DOOR.SYS", nullptr, 0},
+      {"node information file", false, "kesh/info.1", "", nullptr, 2},
+      {"player file", false, "kesh/player.dat", "", "player.dat does not exist!", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,8 +64,10 @@ TEST_F(VisitTest, StartUpFailures) {
       sysop_.Keys("Enter");
     }
     EXPECT_EQ(sysop_.WaitForExit(30), c.exitCode) << sysop_.Screen();
-    if (*c.text) {
-      EXPECT_NE(sysop_.Screen().find(c.text), std::string::npos) << sysop_.Screen();
+    const std::string text = c.text + (c.afterPath ? kesh_ + c.afterPath : std::string());
+    if (!text.empty()) {
+      // The path may run over the end of a row.
+      EXPECT_NE(sysop_.Text().find(text), std::string::npos) << text << "\n" << sysop_.Screen();
     }
     if (fs::exists(kesh_ + "player.dat")) {
       EXPECT_TRUE(ReadFile(kesh_ + "player.dat") == before_);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -64,12 +65,28 @@ class TmuxPane {
   }
   void Type(const std::string& text) { Keys(text, true); }
 
-  // The pane's text, with the colour sequences when asked.
+  // The pane's rows, with the colour sequences when asked.
   std::string Screen(bool colours = false) { return Tm(std::string("capture-pane -p ") + (colours ? "-e " : "") + "-t zz"); }
   // A tmux format expanded for the pane (e.g. "#{pane_tty}").
   std::string Display(const std::string& format) { return Chomp(Tm("display-message -p -t zz " + Quote(format))); }
+  // The pane's text as one line, row after row at the pane's full width: a
+  // line the program's screen wrapped at the last column reads unbroken,
+  // whatever the length of the paths in it.
+  std::string Text() {
+    const int width = std::atoi(Display("#{pane_width}").c_str());
+    std::string all;
+    std::istringstream rows(Screen());
+    for (std::string row; std::getline(rows, row);) {
+      int columns = 0;
+      for (unsigned char c : row) columns += (c & 0xC0) != 0x80;  // a UTF-8 character each
+      all += row;
+      if (columns < width) all.append(static_cast<std::size_t>(width - columns), ' ');
+    }
+    return all;
+  }
+  // Waits until the pane shows the text (read across the wraps).
   bool WaitFor(const std::string& text, int seconds = 30) {
-    return Poll([&] { return Screen().find(text) != std::string::npos; }, seconds);
+    return Poll([&] { return Text().find(text) != std::string::npos; }, seconds);
   }
   // The command's exit status once it has ended (128 + the signal after a
   // signal), or -1 after the deadline.
