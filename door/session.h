@@ -90,6 +90,10 @@ struct DoorSession {
   std::uint16_t StartHour = 0;
   std::uint16_t StartMinute = 0;
   std::uint16_t StartSecond = 0;
+  // The monotonic clock's milliseconds at the start's whole second: elapsed
+  // time and the time limit are measured from here, so that midnight,
+  // daylight saving or a clock set by hand change nothing of them.
+  std::int64_t StartMs = 0;
   std::int16_t MinutesAllowed = 0;
   std::uint16_t MaxTime = 0;
   std::int16_t SysopTimeAdjust = 0;

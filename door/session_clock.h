@@ -7,6 +7,7 @@ struct Elapsed {
   std::int32_t hours = 0, minutes = 0, seconds = 0;
 };
 
-Elapsed ElapsedTime(int nowHour, int nowMinute, int nowSecond,
-                    int startHour, int startMinute, int startSecond);
+// Whole hours, minutes and seconds since the session's start, from the
+// monotonic clock.
+Elapsed ElapsedTime();
 std::int16_t MinutesLeft();

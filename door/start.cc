@@ -200,6 +200,8 @@ void DoorStart(std::string_view controlFilePath) {
   Door.StartHour = static_cast<std::uint16_t>(now.hour);
   Door.StartMinute = static_cast<std::uint16_t>(now.minute);
   Door.StartSecond = static_cast<std::uint16_t>(now.second);
+  // The whole second, so that the elapsed seconds turn with the time of day's.
+  Door.StartMs = MonotonicMs() - now.hundredths * 10;
   ReadDropFile();                                                      // 14
   RefuseLocalWithSocket();
   SerialSetPortTable(Door.PortBase.data(), Door.PortIrq.data());       // 15

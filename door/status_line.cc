@@ -108,8 +108,7 @@ void UpdateStatusLine() {
     Door.StatusRedraw = 0;
     Door.ClockShown = 999;
   }
-  TimeOfDay now = GetTimeOfDay();
-  Elapsed elapsed = ElapsedTime(now.hour, now.minute, now.second, Door.StartHour, Door.StartMinute, Door.StartSecond);
+  Elapsed elapsed = ElapsedTime();
   std::int16_t left = MinutesLeft();
   if (left < Door.ExpireBelow && Door.EnforceTimeLimit) TimeRunOut(saved);
   std::int32_t secondsLeft = (static_cast<std::int32_t>(Door.MinutesAllowed) + Door.SysopTimeAdjust) * 60 -

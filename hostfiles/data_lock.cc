@@ -1,5 +1,8 @@
 #include "hostfiles/data_lock.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_lookup.h"
@@ -16,8 +19,40 @@ constexpr int kWaitsBeforeStale = 9;
 LockWaitObserver gWaitObserver = nullptr;
 LockCreateObserver gCreateObserver = nullptr;
 
+// A lock file by the name it was formed with, and the file that name stood
+// for when it was made (or found).
+struct KnownLock {
+  std::string name;
+  FileIdentity identity;
+};
+std::vector<KnownLock> gHeld;    // made by this process
+std::vector<KnownLock> gStuck;   // found stale and could not be deleted
+
 // A lock file of any letter case counts, as it would where names ignore case.
 bool LockPresent(const std::string& lock) { return FileExists(LookupPath(lock)); }
+
+// The file now under the lock's name is the one known in the list.
+bool IsKnown(const std::vector<KnownLock>& list, const std::string& lock) {
+  auto known = std::find_if(list.begin(), list.end(), [&](const KnownLock& k) { return k.name == lock; });
+  if (known == list.end()) return false;
+  FileIdentity now;
+  return IdentityOfFile(LookupPath(lock), now) && now == known->identity;
+}
+
+void Forget(std::vector<KnownLock>& list, const std::string& lock) {
+  std::erase_if(list, [&](const KnownLock& k) { return k.name == lock; });
+}
+
+// The stale lock's one deletion; false when it is still there afterwards
+// because it cannot be deleted (it is remembered then).
+bool DeleteStale(const std::string& lock) {
+  const std::string present = LookupPath(lock);
+  FileIdentity identity;
+  const bool identified = IdentityOfFile(present, identity);
+  if (EraseFile(present) || !FileExists(present)) return true;
+  if (identified) gStuck.push_back({lock, identity});
+  return false;
+}
 
 [[noreturn]] void ReportMissingDataFile(std::string_view dataPath) {
   std::string path(dataPath);
@@ -29,6 +64,8 @@ bool LockPresent(const std::string& lock) { return FileExists(LookupPath(lock));
   SysopMessageElsewhere({message});
   StopProgram(0);
 }
+
+std::string LockOf(std::string_view dataPath) { return LockName(LookupPath(dataPath)); }
 
 }  // namespace
 
@@ -50,30 +87,71 @@ void LockDataFile(std::string_view dataPath, bool mustExist) {
   if (mustExist && !FileExists(data)) ReportMissingDataFile(dataPath);
 
   std::string lock = LockName(data);
-  bool staleDeleted = false;  // the stale lock is deleted once per call
+  if (IsKnown(gHeld, lock)) return;  // this process's own lock: held already
+  Forget(gHeld, lock);               // one of ours that another program took over
+  // The stale lock that could not be deleted before, still untouched: the
+  // same answer as then, without the wait.
+  if (IsKnown(gStuck, lock)) return;
+  Forget(gStuck, lock);
+  int waits = 0;  // in all, for the observer
   for (;;) {
-    int waits = 0;
+    // Each lock file found gets nine waits of its own and one deletion: a
+    // lock that goes and another that comes (another file, or the same one
+    // made anew) starts the count again.
+    int waitsForThis = 0;
+    bool identified = false;
+    FileIdentity waitingFor;
     while (LockPresent(lock)) {
+      FileIdentity now;
+      if (IdentityOfFile(LookupPath(lock), now) && (!identified || now != waitingFor)) {
+        if (identified) waitsForThis = 0;
+        waitingFor = now;
+        identified = true;
+      }
       Delay(kWaitMs);
       ++waits;
-      if (waits == kWaitsBeforeStale && !staleDeleted) {
-        DeleteIfExists(LookupPath(lock));
-        staleDeleted = true;
+      if (++waitsForThis == kWaitsBeforeStale) {
+        if (!DeleteStale(lock)) {
+          // Not reported: the caller goes on without the lock.
+          if (gWaitObserver != nullptr) gWaitObserver(waits);
+          return;
+        }
+        // Whatever is there from now on was made after the deletion.
+        waitsForThis = 0;
+        identified = false;
       }
       if (gWaitObserver != nullptr) gWaitObserver(waits);
     }
     // Another node may take the lock between the test and the creation: the
-    // creation fails then, and the new lock is waited for from the start.
+    // creation fails then, and that node's lock is waited for like any other.
     // Any other failure to create is not reported.
     if (gCreateObserver != nullptr) gCreateObserver();
-    if (CreateFileExclusive(lock) != CreateResult::AlreadyExists) return;
+    FileIdentity created;
+    CreateResult result = CreateFileExclusive(lock, &created);
+    if (result == CreateResult::Created) {
+      gHeld.push_back({lock, created});
+      return;
+    }
+    if (result == CreateResult::Failed) return;
     // The name is taken, but not by a lock file (a directory, a dangling
     // link): no lock can be made there, which is not reported either.
     if (!LockPresent(lock)) return;
   }
 }
 
-void UnlockDataFile(std::string_view dataPath) { DeleteIfExists(LookupPath(LockName(LookupPath(dataPath)))); }
+void UnlockDataFile(std::string_view dataPath) {
+  const std::string lock = LockOf(dataPath);
+  // Only the lock this process made goes: a lock another program took over
+  // meanwhile is that program's.
+  if (IsKnown(gHeld, lock)) DeleteIfExists(LookupPath(lock));
+  Forget(gHeld, lock);
+}
+
+bool DataFileLocked(std::string_view dataPath) { return IsKnown(gHeld, LockOf(dataPath)); }
 
 void SetLockWaitObserverForTests(LockWaitObserver observer) { gWaitObserver = observer; }
 void SetLockCreateObserverForTests(LockCreateObserver observer) { gCreateObserver = observer; }
+void ForgetLocksForTests() {
+  gHeld.clear();
+  gStuck.clear();
+}

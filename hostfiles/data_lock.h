@@ -1,9 +1,16 @@
 // The data-file lock: an empty lock file beside the data file.
 //
-// The lock file is created exclusively, so of two nodes that find no lock at
-// the same moment only one takes it; the other waits as for any lock. A lock
-// that stays for nine waits of 50 ms is taken to be stale: it is deleted once
-// and the lock is taken anew.
+// A lock file that stays for nine waits of 50 ms is taken to be stale: it is
+// deleted once and the lock is taken anew. The lock file is created
+// exclusively, so of two nodes that find no lock at the same moment only one
+// takes it; the other waits for it as for any lock it finds, with its own
+// nine waits and its own one deletion.
+//
+// The program knows the lock files it made (the file's device, inode and
+// times): it takes its own lock again without waiting, and removes a lock
+// only if it is still the one it made. A stale lock that cannot be deleted
+// is given up (nothing is reported, the caller goes on without the lock),
+// and the same file, untouched since, is not waited for again.
 #pragma once
 
 #include <string>
@@ -17,6 +24,8 @@ std::string LockName(std::string_view dataPath);
 // error.log and the program stops with exit code 0.
 void LockDataFile(std::string_view dataPath, bool mustExist);
 void UnlockDataFile(std::string_view dataPath);
+// True while this process holds the data file's lock.
+bool DataFileLocked(std::string_view dataPath);
 
 // Tests: called after every 50 ms wait (and the stale deletion, when it is
 // made) with the number of waits so far, before the lock is tested again.
@@ -25,3 +34,5 @@ void SetLockWaitObserverForTests(LockWaitObserver observer);
 // Tests: called when the lock was found free, right before it is created.
 using LockCreateObserver = void (*)();
 void SetLockCreateObserverForTests(LockCreateObserver observer);
+// Tests: forget the locks this process made or gave up.
+void ForgetLocksForTests();

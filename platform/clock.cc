@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 #include <vector>
 
@@ -28,6 +27,18 @@ void NextDay(CalendarDate& d) {
   tm.tm_mday = d.day + 1;
   tm.tm_hour = 12;
   ::timegm(&tm);  // normalises the day past the month's end
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+}
+
+void PreviousDay(CalendarDate& d) {
+  std::tm tm{};
+  tm.tm_year = d.year - 1900;
+  tm.tm_mon = d.month - 1;
+  tm.tm_mday = d.day - 1;
+  tm.tm_hour = 12;
+  ::timegm(&tm);  // normalises a day before the month's first
   d.year = tm.tm_year + 1900;
   d.month = tm.tm_mon + 1;
   d.day = tm.tm_mday;
@@ -73,14 +84,20 @@ CalendarDate GetDate() {
 void Delay(int ms) {
   RunBeforeWaitHooks();
   ConsoleFlush();
+  StopIfSignalled();
   if (ms <= 0) return;
   if (gTestClock) {
     AdvanceTestClock(ms);
     return;
   }
-  // The whole wait is kept: a signal does not cut it short.
-  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  // A hang-up, terminate or interrupt signal ends the wait at once and stops
+  // the program; while the exit handlers run, the whole wait is kept.
+  const std::int64_t end = MonotonicMs() + ms;
+  for (std::int64_t now = MonotonicMs(); now < end; now = MonotonicMs()) {
+    pollfd wake{SignalWakeFd(), POLLIN, 0};
+    const int left = static_cast<int>(end - now);
+    if (::poll(&wake, wake.fd >= 0 ? 1 : 0, left) > 0) DrainWake();
+    StopIfSignalled();
   }
 }
 
@@ -128,6 +145,18 @@ void AdvanceTestClock(int ms) {
   while (gTestMsOfDay >= kDayMs) {
     gTestMsOfDay -= kDayMs;
     NextDay(gTestDate);
+  }
+}
+
+void ShiftTestTimeOfDay(int ms) {
+  gTestMsOfDay += ms;
+  while (gTestMsOfDay >= kDayMs) {
+    gTestMsOfDay -= kDayMs;
+    NextDay(gTestDate);
+  }
+  while (gTestMsOfDay < 0) {
+    gTestMsOfDay += kDayMs;
+    PreviousDay(gTestDate);
   }
 }
 

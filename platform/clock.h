@@ -14,7 +14,9 @@ struct CalendarDate {
 TimeOfDay GetTimeOfDay();
 CalendarDate GetDate();
 // Waits ms milliseconds (the before-wait hooks run and the terminal view is
-// brought up to date first).
+// brought up to date first). A hang-up, terminate or interrupt signal,
+// whether it came before or during the wait, stops the program at once
+// through the exit handlers; while they run, the wait is kept whole.
 void Delay(int ms);
 
 // Runs the before-wait hooks and brings the view up to date, then blocks
@@ -24,10 +26,15 @@ void Delay(int ms);
 // advances by the timeout when nothing is ready.
 bool WaitForInput(const int* fds, int count, int timeoutMs);
 
-// Monotonic milliseconds, for measuring.
+// Monotonic milliseconds, for measuring and for every elapsed time: they
+// never jump, whatever the time of day does (midnight, daylight saving, the
+// clock set by hand).
 std::int64_t MonotonicMs();
 
 void UseTestClock(TimeOfDay time, CalendarDate date = {2026, 12, 22});
 void AdvanceTestClock(int ms);
+// The test clock's time of day (and date) jumps by ms, forward or back, as
+// when daylight saving begins or ends; the monotonic count stays.
+void ShiftTestTimeOfDay(int ms);
 void UseRealClock();
 bool TestClockActive();

@@ -5,15 +5,27 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 // True when path names an existing file that is not a directory.
 bool IsExistingFile(const std::string& path);
 
+// Which file a name stands for, and which version of it: a file deleted and
+// made anew, or written since, has another identity.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// False when the name cannot be looked at (it does not exist, say).
+bool IdentityOfFile(const std::string& path, FileIdentity& identity);
+
 enum class CreateResult { Created, AlreadyExists, Failed };
-// Creates an empty file in one operation that fails when the name exists.
-CreateResult CreateFileExclusive(const std::string& path);
+// Creates an empty file in one operation that fails when the name exists;
+// the identity of the file created is stored when asked for.
+CreateResult CreateFileExclusive(const std::string& path, FileIdentity* created = nullptr);
 
 // Erases the file; false when it could not be erased.
 bool EraseFile(const std::string& path);

@@ -17,6 +17,7 @@ ExitHandler gInstalled = nullptr;
 TerminationState gTermination;
 FinalCleanup gFinalCleanup = nullptr;
 bool gThrowForTests = false;
+bool gStopping = false;
 
 // A 16-bit number for a source file: the same file gives the same number on
 // every run and every build of the same sources.
@@ -43,17 +44,24 @@ void ResetProgramStopForTests() {
   DisableTerminalView();
   gInstalled = nullptr;
   gTermination = TerminationState{};
+  gStopping = false;
 }
+
+bool StopInProgress() { return gStopping; }
 
 void StopProgram(std::int16_t exitCode) {
   gTermination.exitCode = exitCode;
+  gStopping = true;
   while (ExitHandler handler = gInstalled) {
     gInstalled = nullptr;
     handler();
   }
   // Output held back for the next wait leaves before the program does.
   RunBeforeWaitHooks();
-  if (gThrowForTests) throw ProgramStopped{gTermination.exitCode};
+  if (gThrowForTests) {
+    gStopping = false;
+    throw ProgramStopped{gTermination.exitCode};
+  }
   std::fflush(stdout);
   if (gFinalCleanup) gFinalCleanup();
   // A refusal nobody has shown yet (a run without a door screen, such as

@@ -30,6 +30,8 @@ TerminationState& Termination();
 
 // Ends the program with the exit code through the exit handlers.
 [[noreturn]] void StopProgram(std::int16_t exitCode);
+// True once a stop has begun: the exit handlers are running.
+bool StopInProgress();
 
 // Where a fault was raised: the file and line of the call site. As a default
 // argument, FaultSite::Here() is filled in where the outer call stands.

@@ -1,5 +1,7 @@
 #include "platform/signals.h"
 
+#include "platform/program_stop.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -45,6 +47,10 @@ void InstallSignalHandlers() {
 bool HangupReceived() { return gHangup != 0; }
 bool TerminateRequested() { return gTerminate != 0; }
 int SignalWakeFd() { return gWake[0]; }
+
+void StopIfSignalled() {
+  if ((gHangup != 0 || gTerminate != 0) && !StopInProgress()) StopProgram(0);
+}
 
 void ResetSignalsForTests() {
   gHangup = 0;

@@ -1,7 +1,8 @@
 // Hang-up, terminate and interrupt signals turned into orderly stops: the
 // handlers only note what arrived and wake any wait; the door's key wait and
 // line operations act on it (a hang-up is a lost carrier, a terminate or an
-// interrupt from outside stops the program through the exit handlers).
+// interrupt from outside stops the program through the exit handlers), and
+// every other wait stops the program the same way.
 #pragma once
 
 void InstallSignalHandlers();
@@ -9,5 +10,9 @@ bool HangupReceived();
 bool TerminateRequested();
 // Readable once a signal has arrived (for poll); -1 before installation.
 int SignalWakeFd();
+// A hang-up, terminate or interrupt signal that arrived outside a stop
+// ends the program in order (through the exit handlers, exit code 0); once
+// the exit handlers run, it changes nothing. Every wait calls this.
+void StopIfSignalled();
 // Tests.
 void ResetSignalsForTests();

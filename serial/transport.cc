@@ -157,7 +157,9 @@ bool WaitWritable(std::int64_t deadlineMs) {
   SerialLine& line = gLine;
   const std::int64_t stalledAt = LineNowMs() + kStalledLineMs;
   for (;;) {
-    if (!CheckCarrier() || TerminateRequested()) return false;
+    // A hang-up signal ends the wait too, on any line: the board says the
+    // caller is gone.
+    if (!CheckCarrier() || TerminateRequested() || HangupReceived()) return false;
     const std::int64_t now = LineNowMs();
     if (now >= deadlineMs) return false;
     if (now >= stalledAt) {

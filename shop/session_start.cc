@@ -8,6 +8,7 @@
 #include "hostfiles/data_lock.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
+#include "platform/file_lookup.h"
 #include "platform/program_stop.h"
 #include "platform/sysop_message.h"
 #include "platform/text.h"
@@ -53,9 +54,12 @@ void SessionStart(const char* nodeArgument, const char* hostDirArgument) {
   Module.SavedHandler = InstalledExitHandler();                                // 10
   InstallExitHandler(ModuleExitHandler);
   Module.RecordNumber = static_cast<std::int16_t>(ConvertNumber(Module.Info.lines[0].view()));  // 11
+  // The lock is held only while the file is used: for the read here and
+  // for the write-back in the exit handler, never through the visit.
   LockDataFile(PlayerFile(), true);                                            // 12
   ReadPlayerRecord(PlayerFile(), Module.RecordNumber, Module.CurrentPlayer);  // 13
   Module.PlayerRead = true;
+  UnlockDataFile(PlayerFile());
   ShopVisit();                                                                 // 14
 }
 
@@ -64,15 +68,20 @@ void ModuleExitHandler() {
   // missing player file reported again, a fault while writing) carries on
   // with it, so the line is released and the screen restored in every case.
   InstallExitHandler(Module.SavedHandler);
-  // The start-up lock is still in place: this finds it, waits it out as
-  // stale and takes it anew.
-  LockDataFile(PlayerFile(), true);
-  // A record that was never read is never written.
+  // A record that was never read is never written and needs no lock; a
+  // player file that is missing is reported once more, as the lock finds it.
+  if (Module.PlayerRead || !FileExists(LookupPath(PlayerFile()))) {
+    // No lock of this node's is left from start-up: this waits only for
+    // another program's lock, as the protocol says.
+    LockDataFile(PlayerFile(), true);
+  }
   if (Module.PlayerRead) {
     InstallExitHandler(ModuleWriteFailed);
     WritePlayerRecord(PlayerFile(), Module.RecordNumber, Module.CurrentPlayer);
     InstallExitHandler(Module.SavedHandler);
   }
+  // Takes away only this node's own lock (the start-up one as well, when
+  // the read failed while it was held).
   UnlockDataFile(PlayerFile());
   WriteVisitLog();
   WriteErrorLog();

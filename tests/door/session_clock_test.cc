@@ -1,52 +1,68 @@
-// The session clock: elapsed time over midnight and the minutes left.
+// The session clock: elapsed time and the minutes left come from the
+// monotonic clock, so that a time of day that jumps (midnight, daylight
+// saving, the clock set by hand) changes nothing of the caller's time.
 #include "door/session_clock.h"
 
 #include "door_io_fixture.h"
 
 namespace {
 
-class SessionClockTest : public DoorIoTest {};
-
-TEST(ElapsedTimeTest, Table) {
-  struct Case {
-    int now[3], start[3];
-    int hours, minutes, seconds;
-  };
-  const Case cases[] = {
-      {{0, 5, 0}, {23, 50, 0}, 0, 15, 0},    // past midnight
-      {{13, 25, 7}, {12, 0, 0}, 1, 25, 7},
-      {{12, 0, 59}, {12, 0, 0}, 0, 0, 59},
-      {{12, 0, 0}, {12, 0, 0}, 0, 0, 0},
-      {{2, 0, 0}, {22, 30, 30}, 3, 29, 30},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.start[0] << ":" << c.start[1] << " to " << c.now[0] << ":" << c.now[1]);
-    Elapsed e = ElapsedTime(c.now[0], c.now[1], c.now[2], c.start[0], c.start[1], c.start[2]);
-    EXPECT_EQ(e.hours, c.hours);
-    EXPECT_EQ(e.minutes, c.minutes);
-    EXPECT_EQ(e.seconds, c.seconds);
+class SessionClockTest : public DoorIoTest {
+ protected:
+  // A session that begins now on the test clock.
+  void BeginAt(TimeOfDay t) {
+    UseTestClock(t);
+    Door.StartMs = MonotonicMs() - t.hundredths * 10;
   }
+};
+
+TEST_F(SessionClockTest, ElapsedIsCountedInWholeSecondsAcrossMidnight) {
+  BeginAt({23, 50, 0, 0});
+  AdvanceTestClock(15 * 60 * 1000);  // 00:05 the next day
+  Elapsed e = ElapsedTime();
+  EXPECT_EQ((std::vector<int>{e.hours, e.minutes, e.seconds}), (std::vector<int>{0, 15, 0}));
+  AdvanceTestClock((3 * 3600 + 14 * 60 + 30) * 1000 + 999);
+  e = ElapsedTime();
+  EXPECT_EQ((std::vector<int>{e.hours, e.minutes, e.seconds}), (std::vector<int>{3, 29, 30}));
+  // A start in the middle of a second counts from that second, as the time
+  // of day does: the seconds turn with the clock's.
+  BeginAt({12, 0, 0, 60});
+  AdvanceTestClock(400);
+  EXPECT_EQ(ElapsedTime().seconds, 1);
 }
 
 TEST_F(SessionClockTest, MinutesLeft) {
-  Door.StartHour = 23;
-  Door.StartMinute = 50;
-  Door.MinutesAllowed = 30;
-  UseTestClock({0, 5, 0, 0});
-  EXPECT_EQ(MinutesLeft(), 15);
-
-  // F7 once on 10 minutes; seconds are dropped.
-  Door.StartHour = 12;
-  Door.StartMinute = 0;
+  BeginAt({12, 0, 0, 0});
   Door.MinutesAllowed = 10;
   Door.SysopTimeAdjust = 5;
-  UseTestClock({12, 11, 59, 0});
+  // F7 once on 10 minutes; seconds are dropped.
+  AdvanceTestClock((11 * 60 + 59) * 1000);
   EXPECT_EQ(MinutesLeft(), 4);
-  UseTestClock({12, 12, 0, 0});
+  AdvanceTestClock(1000);
   EXPECT_EQ(MinutesLeft(), 3);
   // The allowance may fall below zero.
   Door.SysopTimeAdjust = -15;
   EXPECT_EQ(MinutesLeft(), -17);
+}
+
+// The night the clocks go forward or back, and a sysop who sets the clock:
+// the caller neither loses nor gains time; the status line's clock goes on
+// counting down second by second.
+TEST_F(SessionClockTest, TimeOfDayThatJumpsChangesNothing) {
+  for (int jump : {3600 * 1000, -3600 * 1000, -23 * 3600 * 1000, 90 * 1000}) {
+    SCOPED_TRACE(jump);
+    BeginAt({1, 59, 0, 0});
+    Door.MinutesAllowed = 30;
+    Door.SysopTimeAdjust = 0;
+    AdvanceTestClock(10 * 60 * 1000);
+    ASSERT_EQ(MinutesLeft(), 20);
+    ShiftTestTimeOfDay(jump);
+    EXPECT_EQ(MinutesLeft(), 20);
+    Elapsed e = ElapsedTime();
+    EXPECT_EQ((std::vector<int>{e.hours, e.minutes, e.seconds}), (std::vector<int>{0, 10, 0}));
+    AdvanceTestClock(60 * 1000);
+    EXPECT_EQ(MinutesLeft(), 19);
+  }
 }
 
 }  // namespace

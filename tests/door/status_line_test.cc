@@ -23,7 +23,11 @@ class StatusLineTest : public DoorIoTest {
     Door.NodeNumber = 2;
   }
 
-  void At(int minute, int second) { UseTestClock({12, minute, second, 0}); }
+  // The session, begun at noon, has run to 12:minute:second.
+  void At(int minute, int second) {
+    UseTestClock({12, minute, second, 0});
+    Door.StartMs = MonotonicMs() - (minute * 60 + second) * 1000LL;
+  }
   std::string Clock() { return Row(25).size() >= 73 ? Row(25).substr(73) : ""; }
   // Runs the operation; true when it stopped the program (with exit code 0).
   template <typename F>

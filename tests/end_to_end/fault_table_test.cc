@@ -304,12 +304,12 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
 }
 
-// Two nodes in the shop at once. Each node holds the lock from its start-up
-// until its write-back; a node that finds the other's lock waits it out as
-// stale (450 ms) and takes it over, so the lock keeps two write-backs apart
-// but not two visits. Each write-back writes the record as its visit left
-// it: on different records both visits are kept; on the same record the
-// later write-back wins and the earlier visit's changes are gone.
+// Two nodes in the shop at once. A node holds the lock only while it reads
+// its record at start-up and while it writes it back, never through the
+// visit: the lock keeps reads and write-backs apart, not visits. Each
+// write-back writes the record as its visit left it: on different records
+// both visits are kept; on the same record the later write-back wins and
+// the earlier visit's changes are gone.
 TEST_F(FaultTable, TwoNodesAtOnce) {
   struct Case {
     const char* name;
@@ -340,10 +340,10 @@ TEST_F(FaultTable, TwoNodesAtOnce) {
     const std::string before = ReadFile(kesh + "player.dat");
     DoorProcess node1({dir, {p.binary, "1", kesh}, {}, -1});
     if (!Walk(line1, kToMenu, f)) return;
-    if (!fs::exists(kesh + "player.daX")) f += "node 1 holds no lock during its visit; ";
+    if (fs::exists(kesh + "player.daX")) f += "node 1 holds the lock through its visit; ";
     DoorProcess node2({dir, {p.binary, "2", kesh}, {}, -1});
     if (!Walk(line2, kToMenu, f)) return;
-    if (!fs::exists(kesh + "player.daX")) f += "node 2 holds no lock during its visit; ";
+    if (fs::exists(kesh + "player.daX")) f += "node 2 holds the lock through its visit; ";
     if (!Walk(line1, Then({}, {{"b", "What do you wish to buy?"},
                                {"a", "Buy the Angry Hampster? [N]:"},
                                {"y", "<MORE>"},

@@ -51,6 +51,7 @@ class DataLockTest : public ::testing::Test {
     gRemoveAtWait = gRetakeAtWait = 0;
     gCreations = 0;
     SetLockWaitObserverForTests(CountWaits);
+    ForgetLocksForTests();
     support::ResetPlatformState({10, 0, 0, 0});
   }
   void TearDown() override {
@@ -97,15 +98,15 @@ TEST_F(DataLockTest, LockReleasedDuringTheThirdWait) {
   EXPECT_TRUE(fs::exists(gLock));
 }
 
-// The stale lock is deleted only once: when another node takes the lock right
-// after that deletion, its lock is waited for as long as it exists.
-TEST_F(DataLockTest, SecondLockAfterTheDeletionIsWaitedOut) {
+// Each lock found gets nine waits of its own and one deletion: another
+// node that takes the lock right after the stale one is deleted, and never
+// lets it go, is itself taken over nine waits later.
+TEST_F(DataLockTest, LockRetakenAfterTheDeletionGetsNineWaitsOfItsOwn) {
   std::ofstream(gLock, std::ios::binary) << "";
   gRetakeAtWait = 9;
-  gRemoveAtWait = 40;
   SetLockWaitObserverForTests(HolderLeaves);
   LockDataFile(Data(), true);
-  EXPECT_EQ(gWaits, 40);
+  EXPECT_EQ(gWaits, 18);
   EXPECT_EQ(ReadFile(gLock), "");
 }
 

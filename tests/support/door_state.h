@@ -54,6 +54,7 @@ inline DoorSession LocalSession() {
   s.StartHour = static_cast<std::uint16_t>(now.hour);
   s.StartMinute = static_cast<std::uint16_t>(now.minute);
   s.StartSecond = static_cast<std::uint16_t>(now.second);
+  s.StartMs = MonotonicMs() - now.hundredths * 10;
   return s;
 }
 
