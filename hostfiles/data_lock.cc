@@ -43,15 +43,24 @@ void Forget(std::vector<KnownLock>& list, const std::string& lock) {
   std::erase_if(list, [&](const KnownLock& k) { return k.name == lock; });
 }
 
-// The stale lock's one deletion; false when it is still there afterwards
-// because it cannot be deleted (it is remembered then).
-bool DeleteStale(const std::string& lock) {
+// The file now under the lock's name, if any.
+bool PresentLock(const std::string& lock, FileIdentity& identity) {
+  return IdentityOfFile(LookupPath(lock), identity);
+}
+
+enum class StaleResult { Deleted, Replaced, Stuck };
+
+// The stale lock's one deletion. A lock that is no longer the file waited
+// for (another node took the lock over meanwhile) is not deleted; a lock
+// that cannot be deleted is remembered.
+StaleResult DeleteStale(const std::string& lock, const FileIdentity& waitedFor) {
   const std::string present = LookupPath(lock);
-  FileIdentity identity;
-  const bool identified = IdentityOfFile(present, identity);
-  if (EraseFile(present) || !FileExists(present)) return true;
-  if (identified) gStuck.push_back({lock, identity});
-  return false;
+  FileIdentity now;
+  if (!IdentityOfFile(present, now)) return StaleResult::Deleted;  // gone by itself
+  if (now != waitedFor) return StaleResult::Replaced;
+  if (EraseFile(present) || !FileExists(present)) return StaleResult::Deleted;
+  gStuck.push_back({lock, now});
+  return StaleResult::Stuck;
 }
 
 [[noreturn]] void ReportMissingDataFile(std::string_view dataPath) {
@@ -103,20 +112,21 @@ void LockDataFile(std::string_view dataPath, bool mustExist) {
     FileIdentity waitingFor;
     while (LockPresent(lock)) {
       FileIdentity now;
-      if (IdentityOfFile(LookupPath(lock), now) && (!identified || now != waitingFor)) {
-        if (identified) waitsForThis = 0;
+      if (PresentLock(lock, now) && (!identified || now != waitingFor)) {
+        waitsForThis = 0;
         waitingFor = now;
         identified = true;
       }
       Delay(kWaitMs);
       ++waits;
       if (++waitsForThis == kWaitsBeforeStale) {
-        if (!DeleteStale(lock)) {
+        StaleResult stale = identified ? DeleteStale(lock, waitingFor) : StaleResult::Deleted;
+        if (stale == StaleResult::Stuck) {
           // Not reported: the caller goes on without the lock.
           if (gWaitObserver != nullptr) gWaitObserver(waits);
           return;
         }
-        // Whatever is there from now on was made after the deletion.
+        // Whatever is there from now on is a lock of its own, counted anew.
         waitsForThis = 0;
         identified = false;
       }

@@ -40,11 +40,33 @@ const SamplePlayer kPlayers[] = {
     {"`%Marrek `4Goldhand", "Marrek Goldhand", 0, 2000000, 60, 0, "Foul Language"},
 };
 constexpr int kPlayerCount = static_cast<int>(sizeof kPlayers / sizeof kPlayers[0]);
+// With --players, the players after the samples are callers of their own,
+// unarmed with gold for the cheaper animals, so that many nodes can visit at
+// once, each with a record of its own.
+constexpr int kMostPlayers = 1000;
+
+struct Player {
+  std::string name, callerName;
+  std::uint8_t sex = 0;
+  std::int32_t gold = 0;
+  std::int16_t strength = 0, weapon = 0;
+  std::string weaponName;
+};
+
+Player PlayerAt(int k) {
+  if (k < kPlayerCount) {
+    const SamplePlayer& p = kPlayers[k];
+    return {p.name, p.callerName, p.sex, p.gold, p.strength, p.weapon, p.weaponName};
+  }
+  const std::string n = NumberText(k + 1);
+  return {"`%Caller " + n, "Caller " + n, 0, 5000, 20, 0, "Foul Language"};
+}
 
 struct Options {
   std::string dir = "kesh-sample";
   int node = 1;
   int player = 0;
+  int players = kPlayerCount;
   bool remote = false;
   std::string dropDir;   // where DOOR.SYS goes and where the door looks for it
   std::string device;    // DEVICE1: the device COM1 uses
@@ -64,8 +86,11 @@ void Usage(FILE* to) {
                "player.dat with %d players, info.N, nodeN.dat and a module list\n"
                "3rdparty.dat that holds another module (to try ZEZERAD CONFIG on).\n"
                "\n"
-               "  -n, --node N        node number (default 1)\n"
-               "  -p, --player K      record of the visiting player, 0-%d (default 0)\n"
+               "  -n, --node N        node number, 1-999 (default 1)\n"
+               "  -p, --player K      record of the visiting player, 0-%d (default 0;\n"
+               "                      with --players, 0 to P-1)\n"
+               "  -P, --players P     player.dat with P players, %d to %d: the samples, then\n"
+               "                      callers of their own (default %d)\n"
                "  -r, --remote DIR    a remote caller: nodeN.dat reads a DOOR.SYS from DIR,\n"
                "                      which is written there naming the player on COM1\n"
                "  -D, --device PATH   with --remote: COM1 is this device (DEVICE1),\n"
@@ -78,7 +103,7 @@ void Usage(FILE* to) {
                "\n"
                "Then run:  ZEZERAD N DIR/   (from the directory where ERROR.LOG may go)\n"
                "or:        ZEZERAD CONFIG   (and type DIR/ at the prompt)\n",
-               gName, kPlayerCount, kPlayerCount - 1);
+               gName, kPlayerCount, kPlayerCount - 1, kPlayerCount, kMostPlayers, kPlayerCount);
 }
 
 [[noreturn]] void Fail(const std::string& text) {
@@ -108,10 +133,13 @@ Options ParseOptions(int argc, char** argv) {
       Usage(stdout);
       std::exit(0);
     } else if (a == "-n" || a == "--node") {
-      if (!ParseInt(value("a node number"), 1, 255, o.node)) Fail("the node number must be 1 to 255");
+      if (!ParseInt(value("a node number"), 1, 999, o.node)) Fail("the node number must be 1 to 999");
     } else if (a == "-p" || a == "--player") {
-      if (!ParseInt(value("a record number"), 0, kPlayerCount - 1, o.player))
-        Fail("the player must be 0 to " + NumberText(kPlayerCount - 1));
+      if (!ParseInt(value("a record number"), 0, kMostPlayers - 1, o.player))
+        Fail("the player must be 0 to " + NumberText(kMostPlayers - 1));
+    } else if (a == "-P" || a == "--players") {
+      if (!ParseInt(value("a number of players"), kPlayerCount, kMostPlayers, o.players))
+        Fail("the players must be " + NumberText(kPlayerCount) + " to " + NumberText(kMostPlayers));
     } else if (a == "-r" || a == "--remote") {
       o.remote = true;
       o.dropDir = value("a directory");
@@ -136,6 +164,7 @@ Options ParseOptions(int argc, char** argv) {
   if (!o.remote && (!o.device.empty() || o.fossil)) Fail("--device and --fossil need --remote");
   if (!o.device.empty() && o.fossil) Fail("--device and --fossil exclude each other");
   if (o.dir.empty()) Fail("the directory must not be empty");
+  if (o.player >= o.players) Fail("the player must be 0 to " + NumberText(o.players - 1));
   // The node file and the printed command name the directories absolutely,
   // so the door finds them from wherever it is started.
   o.dir = std::filesystem::absolute(o.dir).lexically_normal().string();
@@ -167,9 +196,10 @@ std::string CrLfLines(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string PlayerFile() {
+std::string PlayerFile(const Options& o) {
   std::string bytes;
-  for (const SamplePlayer& p : kPlayers) {
+  for (int k = 0; k < o.players; ++k) {
+    const Player p = PlayerAt(k);
     PlayerRecord r;
     r.bytes[162] = p.sex;
     SetGold(r, p.gold);
@@ -184,7 +214,7 @@ std::string PlayerFile() {
 std::string NodeInfoFile(const Options& o) {
   std::vector<std::string> lines(14);
   lines[0] = NumberText(o.player);
-  lines[5] = kPlayers[o.player].name;
+  lines[5] = PlayerAt(o.player).name;
   return CrLfLines(lines);
 }
 
@@ -226,7 +256,7 @@ std::string DoorSysFile(const Options& o) {
   lines[6] = "Y";
   lines[7] = "Y";
   lines[8] = "Y";
-  lines[9] = kPlayers[o.player].callerName;
+  lines[9] = PlayerAt(o.player).callerName;
   lines[10] = "Sample Town";
   lines[14] = "30";
   lines[18] = NumberText(o.minutes);
@@ -248,7 +278,7 @@ int main(int argc, char** argv) {
     std::string path, contents;
   };
   std::vector<Output> files = {
-      {dir + "player.dat", PlayerFile()},
+      {dir + "player.dat", PlayerFile(o)},
       {dir + "info." + node, NodeInfoFile(o)},
       {dir + "node" + node + ".dat", ControlFile(o)},
       {dir + "3rdparty.dat", ModuleListFile(dir)},

@@ -7,9 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -186,61 +191,132 @@ TEST_F(DataLockTest, LockTakenBetweenTestAndCreationIsWaitedFor) {
 }
 
 // Processes released at the same moment, round after round, each taking the
-// lock and holding it a little: the marker that a holder creates exclusively
-// must never be there already.
-TEST_F(DataLockTest, TwoProcessesNeverHoldTheLockAtOnce) {
-  SetLockWaitObserverForTests(nullptr);
-  const std::string marker = dir_ + "holder";
-  constexpr int kProcesses = 2;
-  constexpr int kRounds = 20;
-  int go[kProcesses][2], done[2];
-  ASSERT_EQ(::pipe(done), 0);
-  pid_t children[kProcesses];
-  for (int p = 0; p < kProcesses; ++p) {
-    ASSERT_EQ(::pipe(go[p]), 0);
-    children[p] = ::fork();
-    ASSERT_GE(children[p], 0);
-    if (children[p] == 0) {
+// lock and holding it a little (as a node reads or writes a record): the
+// marker that a holder creates exclusively must never be there already, and
+// every process has the lock within a second of its release. In the rounds
+// with a lock left by a crashed program, the losers take it over as stale
+// and then wait for each other as for any lock.
+struct Taken {
+  int clash = 0;        // the marker was there: two holders at once
+  std::int64_t ms = 0;  // from the release to the lock
+};
+
+std::vector<Taken> Race(const std::string& data, const std::string& dir, int processes, int rounds, bool staleFirst) {
+  const std::string marker = dir + "holder";
+  std::vector<Taken> taken;
+  std::vector<std::array<int, 2>> go(static_cast<std::size_t>(processes));
+  int done[2];
+  if (::pipe(done) != 0) return taken;
+  std::vector<pid_t> children;
+  for (int p = 0; p < processes; ++p) {
+    if (::pipe(go[static_cast<std::size_t>(p)].data()) != 0) return taken;
+    pid_t child = ::fork();
+    if (child < 0) return taken;
+    if (child == 0) {
       // Only the parent may hold the write ends: the child ends when its pipe closes.
-      for (int q = 0; q <= p; ++q) ::close(go[q][1]);
+      for (int q = 0; q <= p; ++q) ::close(go[static_cast<std::size_t>(q)][1]);
       ::close(done[0]);
       UseRealClock();
-      int clashes = 0;
       char c;
-      while (::read(go[p][0], &c, 1) == 1) {
-        LockDataFile(Data(), true);
+      while (::read(go[static_cast<std::size_t>(p)][0], &c, 1) == 1) {
+        Taken t;
+        const std::int64_t start = MonotonicMs();
+        LockDataFile(data, true);
+        t.ms = MonotonicMs() - start;
         int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0) {
-          ++clashes;
+          t.clash = 1;
         } else {
           ::close(fd);
           ::usleep(5000);
           ::unlink(marker.c_str());
         }
-        UnlockDataFile(Data());
-        if (::write(done[1], "d", 1) != 1) break;
+        UnlockDataFile(data);
+        if (::write(done[1], &t, sizeof t) != sizeof t) break;
       }
-      ::_exit(clashes == 0 ? 0 : 1);
+      ::_exit(0);
     }
-    ::close(go[p][0]);
+    children.push_back(child);
+    ::close(go[static_cast<std::size_t>(p)][0]);
   }
-  for (int round = 0; round < kRounds; ++round) {
-    for (auto& pipeEnds : go) ASSERT_EQ(::write(pipeEnds[1], "g", 1), 1);
-    for (int p = 0; p < kProcesses; ++p) {
-      char c;
-      ASSERT_EQ(::read(done[0], &c, 1), 1);
+  for (int round = 0; round < rounds; ++round) {
+    if (staleFirst) std::ofstream(dir + "player.daX", std::ios::binary) << "";
+    for (auto& pipeEnds : go) (void)!::write(pipeEnds[1], "g", 1);
+    for (int p = 0; p < processes; ++p) {
+      Taken t;
+      if (::read(done[0], &t, sizeof t) != sizeof t) break;
+      taken.push_back(t);
     }
   }
   for (auto& pipeEnds : go) ::close(pipeEnds[1]);
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "two holders at once";
-  }
+  for (pid_t child : children) ::waitpid(child, nullptr, 0);
   ::close(done[0]);
   ::close(done[1]);
-  EXPECT_FALSE(fs::exists(gLock));
+  return taken;
+}
+
+TEST_F(DataLockTest, ProcessesRacingForTheLockTakeItInTurnWithinASecond) {
+  SetLockWaitObserverForTests(nullptr);
+  struct Case {
+    int processes;
+    bool staleFirst;
+  };
+  for (const Case& c : {Case{2, false}, Case{3, false}, Case{2, true}, Case{3, true}}) {
+    SCOPED_TRACE(testing::Message() << c.processes << " processes" << (c.staleFirst ? ", a stale lock there" : ""));
+    const int rounds = c.staleFirst ? 3 : 20;
+    std::vector<Taken> taken = Race(Data(), dir_, c.processes, rounds, c.staleFirst);
+    ASSERT_EQ(taken.size(), static_cast<std::size_t>(c.processes * rounds));
+    std::int64_t longest = 0;
+    int clashes = 0;
+    for (const Taken& t : taken) {
+      longest = std::max(longest, t.ms);
+      clashes += t.clash;
+    }
+    EXPECT_EQ(clashes, 0) << "two holders at once";
+    EXPECT_LT(longest, 1000) << "a process waited " << longest << " ms for the lock";
+    EXPECT_FALSE(fs::exists(gLock));
+  }
+}
+
+// A process takes its own lock again without waiting it out, and removes
+// only the lock it made: one that another program took over meanwhile stays.
+TEST_F(DataLockTest, OwnLockIsKnownAndOnlyItIsRemoved) {
+  LockDataFile(Data(), true);
+  EXPECT_TRUE(DataFileLocked(Data()));
+  LockDataFile(Data(), true);
+  EXPECT_EQ(gWaits, 0);
+  // Another node deletes it as stale and takes the lock (a file of its own,
+  // made later: the times differ even where the inode is used again).
+  fs::remove(gLock);
+  ::usleep(20000);
+  std::ofstream(gLock, std::ios::binary) << "";
+  EXPECT_FALSE(DataFileLocked(Data()));
+  UnlockDataFile(Data());
+  EXPECT_TRUE(fs::exists(gLock)) << "another node's lock was removed";
+}
+
+// A stale lock that cannot be deleted (an immutable file; or, for a user
+// who is not root, a directory that user cannot write) is given up after
+// the one attempt: the caller goes on without a lock, and the same file is
+// not waited for a second time.
+TEST_F(DataLockTest, StaleLockThatCannotBeDeletedIsGivenUpOnce) {
+  std::ofstream(gLock, std::ios::binary) << "";
+  const bool immutable = std::system(("chattr +i " + gLock + " 2>/dev/null").c_str()) == 0;
+  const bool readOnlyDir = !immutable && ::geteuid() != 0 && ::chmod(dir_.c_str(), 0555) == 0;
+  if (!immutable && !readOnlyDir) GTEST_SKIP() << "no file here can be made undeletable";
+  LockDataFile(Data(), true);
+  const int firstWaits = gWaits;
+  gWaits = 0;
+  LockDataFile(Data(), true);
+  const int secondWaits = gWaits;
+  UnlockDataFile(Data());
+  const bool stayed = fs::exists(gLock);
+  if (immutable) (void)std::system(("chattr -i " + gLock).c_str());
+  if (readOnlyDir) ::chmod(dir_.c_str(), 0755);
+  EXPECT_EQ(firstWaits, 9);
+  EXPECT_EQ(secondWaits, 0);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(ReadFile(Data()), "records");
 }
 
 }  // namespace
