@@ -111,6 +111,22 @@ class CallerLine {
     Drain();
     return Visible(raw_);
   }
+  // Waits until the bytes arrive, as they were sent (sequences and all),
+  // after the last bytes waited for this way.
+  bool WaitForBytes(const std::string& bytes, int seconds = 30) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      Drain();
+      std::size_t at = raw_.find(bytes, rawSeen_);
+      if (at != std::string::npos) {
+        rawSeen_ = at + bytes.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline || pty_.master < 0) return false;
+      pollfd p{pty_.master, POLLIN, 0};
+      ::poll(&p, 1, 20);
+    }
+  }
   // Waits until the text appears after the last text waited for.
   bool WaitFor(const std::string& text, int seconds = 30) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -136,7 +152,7 @@ class CallerLine {
   }
   support::PtyPair pty_;
   std::string raw_;
-  std::size_t seen_ = 0;
+  std::size_t seen_ = 0, rawSeen_ = 0;
 };
 
 // The door as a child process in its own session, with no terminal of the

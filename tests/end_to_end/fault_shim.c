@@ -13,6 +13,8 @@
  *                   after the new file is written and before it takes the
  *                   old one's place)
  *     deny-rename   renaming onto it fails with EACCES
+ *     deny-unlink   deleting it fails with EPERM (a lock file left by another
+ *                   user in a directory the door may not change)
  *   ZZ_FAULT_AFTER  optional: a path; the fault applies only once a file of
  *                   that path exists (a file made read-only during a visit)
  *   ZZ_FAULT_TIMES  optional, with deny-write: only the first N opens for
@@ -143,4 +145,36 @@ int rename(const char *from, const char *to) {
     }
   }
   return real(from, to);
+}
+
+static int zz_deny_unlink(const char *path) { return zz_named(path) && zz_is("deny-unlink"); }
+
+int unlink(const char *path) {
+  static int (*real)(const char *) = NULL;
+  if (!real) real = (int (*)(const char *))dlsym(RTLD_NEXT, "unlink");
+  if (zz_deny_unlink(path)) {
+    errno = EPERM;
+    return -1;
+  }
+  return real(path);
+}
+
+int unlinkat(int dirfd, const char *path, int flags) {
+  static int (*real)(int, const char *, int) = NULL;
+  if (!real) real = (int (*)(int, const char *, int))dlsym(RTLD_NEXT, "unlinkat");
+  if (zz_deny_unlink(path)) {
+    errno = EPERM;
+    return -1;
+  }
+  return real(dirfd, path, flags);
+}
+
+int remove(const char *path) {
+  static int (*real)(const char *) = NULL;
+  if (!real) real = (int (*)(const char *))dlsym(RTLD_NEXT, "remove");
+  if (zz_deny_unlink(path)) {
+    errno = EPERM;
+    return -1;
+  }
+  return real(path);
 }

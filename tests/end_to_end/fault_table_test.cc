@@ -100,7 +100,7 @@ std::vector<Wait> Waits() {
   };
 }
 
-enum class End { CallerHangsUp, Terminate, BoardLineHangsUp, BoardSendsHangUp };
+enum class End { CallerHangsUp, Terminate, BoardLineHangsUp, BoardSendsHangUp, BoardKillsAfterHangUp };
 
 const char* EndName(End e) {
   switch (e) {
@@ -108,6 +108,7 @@ const char* EndName(End e) {
     case End::Terminate: return "SIGTERM";
     case End::BoardLineHangsUp: return "the board's line closes (SIGHUP from the line)";
     case End::BoardSendsHangUp: return "the board sends SIGHUP, the line still open";
+    case End::BoardKillsAfterHangUp: return "the board sends SIGHUP, then SIGKILL 100 ms later";
   }
   return "";
 }
@@ -143,7 +144,7 @@ std::string EndAtWait(const Wait& wait, End end) {
   const std::string dir = scratch.path(), kesh = dir + "/kesh/";
   CallerLine line;
   if (dir.empty() || !line.Open()) return "no scratch directory or pseudo-terminal";
-  const bool board = end == End::BoardLineHangsUp || end == End::BoardSendsHangUp;
+  const bool board = end == End::BoardLineHangsUp || end == End::BoardSendsHangUp || end == End::BoardKillsAfterHangUp;
   std::string why;
   std::string options = "--player " + std::to_string(wait.player) + " --remote " + Quote(dir + "/bbs") +
                         (board ? std::string(" --fossil") : " --device " + Quote(line.Device()));
@@ -157,6 +158,10 @@ std::string EndAtWait(const Wait& wait, End end) {
     door.Signal(SIGTERM);
   } else if (end == End::BoardSendsHangUp) {
     door.Signal(SIGHUP);
+  } else if (end == End::BoardKillsAfterHangUp) {
+    door.Signal(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    door.Signal(SIGKILL);
   } else {
     line.HangUp();
   }
@@ -164,7 +169,10 @@ std::string EndAtWait(const Wait& wait, End end) {
   PlayerRecord r = RecordOf(before, wait.player);
   wait.change(r);
   std::string found = CheckKesh(dir, WithRecord(before, wait.player, r));
-  if (rc != 0) found += "exit code " + std::to_string(rc) + "; ";
+  // Killed, the door may not have finished with the line; the record and
+  // the lock must be done with by then.
+  if (rc != 0 && !(end == End::BoardKillsAfterHangUp && rc == 128 + SIGKILL))
+    found += "exit code " + std::to_string(rc) + "; ";
   return found;
 }
 
@@ -177,7 +185,8 @@ class FaultTable : public ::testing::Test {
 
 TEST_F(FaultTable, EveryWaitEndedByHangUpOrSignalKeepsWhatWasDone) {
   const std::vector<Wait> waits = Waits();
-  const End ends[] = {End::CallerHangsUp, End::Terminate, End::BoardLineHangsUp, End::BoardSendsHangUp};
+  const End ends[] = {End::CallerHangsUp, End::Terminate, End::BoardLineHangsUp, End::BoardSendsHangUp,
+                      End::BoardKillsAfterHangUp};
   struct Case {
     const Wait* wait;
     End end;
@@ -377,6 +386,72 @@ TEST_F(FaultTable, TwoNodesAtOnce) {
       expected = WithRecord(before, c.player2, r2);  // node 2 read the record before node 1 wrote it
     }
     f += CheckKesh(dir, expected);
+  });
+  for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
+}
+
+// A stale lock the door cannot delete (left by another user in a directory
+// the door may not change): after its nine waits and the one attempt to
+// delete it, the door goes on without the lock, unreported; the visit is
+// saved as any other, and the lock, not the door's, stays. A request to end
+// that comes while the door waits for that lock ends it at once: the visit
+// never begins and nothing is written.
+TEST_F(FaultTable, LockThatCannotBeDeleted) {
+  std::string why;
+  const std::string& shim = FaultShim(&why);
+  if (shim.empty()) GTEST_FAIL() << why;
+  struct Case {
+    const char* name;
+    bool terminate;  // SIGTERM while the door waits for the lock
+    std::string found;
+  };
+  Case cases[] = {{"the visit goes on", false, ""}, {"SIGTERM while the door waits for it", true, ""}};
+  RunInParallel(2, [&](std::size_t i) {
+    Case& c = cases[i];
+    std::string& f = c.found;
+    const support::Programs& p = support::BuiltPrograms();
+    ScratchDir scratch;
+    const std::string dir = scratch.path(), kesh = dir + "/kesh/";
+    CallerLine line;
+    if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
+    const std::string before = ReadFile(kesh + "player.dat");
+    std::ofstream(kesh + "player.daX", std::ios::binary) << "";
+    DoorProcess door({dir,
+                      {p.binary, "1", kesh},
+                      {"LD_PRELOAD=" + shim, "ZZ_FAULT=deny-unlink", "ZZ_FAULT_NAME=player.daX",
+                       "ASAN_OPTIONS=verify_asan_link_order=0"},
+                      -1});
+    std::string expected = before;
+    if (c.terminate) {
+      // Fourteen characters answer the RIP query at once; the line end the
+      // door sends after it comes right before the lock.
+      if (!line.WaitForBytes("\x1b[!")) f += "no RIP query; ";
+      line.Send("..............");
+      if (!line.WaitForBytes("\r\n")) f += "the RIP wait never ended; ";
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      const auto sent = std::chrono::steady_clock::now();
+      door.Signal(SIGTERM);
+      int rc = door.WaitForExit();
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+      if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
+      // Well within the 300 ms of the wait still left (the door itself ends
+      // in milliseconds; the margin is for a loaded machine).
+      if (ms > 1000) f += "the door ended " + std::to_string(ms) + " ms after SIGTERM; ";
+      if (line.Text().find("Shall you enter?") != std::string::npos) f += "the visit began; ";
+    } else {
+      if (!Walk(line, kBoughtHampster, f)) return;
+      line.Send("k");
+      int rc = door.WaitForExit();
+      if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
+      PlayerRecord r = RecordOf(before, 0);
+      Hampster(r);
+      expected = WithRecord(before, 0, r);
+    }
+    if (ReadFile(kesh + "player.dat") != expected) f += "player.dat is not as the visit left it; ";
+    if (!fs::exists(kesh + "player.daX")) f += "the lock that could not be deleted is gone; ";
+    for (const char* log : {"ERROR.LOG", "error.log"})
+      if (fs::exists(dir + "/" + log)) f += std::string(log) + " written: " + ReadFile(dir + "/" + log) + "; ";
   });
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
 }
