@@ -155,6 +155,29 @@ class CallerLine {
   std::size_t seen_ = 0, rawSeen_ = 0;
 };
 
+// One step of a caller's script.
+struct Step {
+  const char* keys;   // what the caller types ("" for nothing)
+  const char* await;  // then waits for this on the line
+};
+
+// From the door's start to the shop's menu.
+inline const std::vector<Step> kToMenu = {
+    {"", "Shall you enter? [N]:"}, {"y", "to yourself."}, {"", "<MORE>"}, {" ", "What do you wish to do? [K]:"}};
+
+// Plays the script on the line; false, with what the caller saw, when a
+// text never came.
+inline bool Walk(CallerLine& line, const std::vector<Step>& steps, std::string& found) {
+  for (const Step& step : steps) {
+    line.Send(step.keys);
+    if (!line.WaitFor(step.await)) {
+      found += std::string("never saw \"") + step.await + "\"; the caller saw:\n" + line.Text();
+      return false;
+    }
+  }
+  return true;
+}
+
 // The door as a child process in its own session, with no terminal of the
 // sysop's: the view stays off and only the caller's line talks to it.
 class DoorProcess {

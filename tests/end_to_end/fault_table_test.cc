@@ -12,11 +12,6 @@ namespace {
 // weapon, 2 has 150 gold.
 constexpr int kRich = 0, kPoor = 2;
 
-struct Step {
-  const char* keys;   // what the caller types ("" for nothing)
-  const char* await;  // then waits for this on the line
-};
-
 // The waits of a visit, each reached by its key script, with what the
 // visit has changed by then. A purchase or sale is made once the caller
 // has read its thanks: the pause after them comes first.
@@ -26,9 +21,6 @@ struct Wait {
   std::vector<Step> steps;
   std::function<void(PlayerRecord&)> change;
 };
-
-const std::vector<Step> kToMenu = {{"", "Shall you enter? [N]:"}, {"y", "to yourself."}, {"", "<MORE>"},
-                                   {" ", "What do you wish to do? [K]:"}};
 
 std::vector<Step> Then(std::vector<Step> steps, const std::vector<Step>& more) {
   steps.insert(steps.end(), more.begin(), more.end());
@@ -48,17 +40,6 @@ const std::vector<Step> kBoughtHampster = Then(kToMenu, {{"b", "What do you wish
                                                          {"y", "so happy with your new Angry Hampster"},
                                                          {"", "<MORE>"},
                                                          {" ", "What do you wish to do? [K]:"}});
-
-bool Walk(CallerLine& line, const std::vector<Step>& steps, std::string& found) {
-  for (const Step& step : steps) {
-    line.Send(step.keys);
-    if (!line.WaitFor(step.await)) {
-      found += std::string("never saw \"") + step.await + "\"; the caller saw:\n" + line.Text();
-      return false;
-    }
-  }
-  return true;
-}
 
 std::vector<Wait> Waits() {
   const std::vector<Step>& bought = kBoughtHampster;
