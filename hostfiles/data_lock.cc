@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"
+#include "platform/file_wait.h"
 #include "platform/program_stop.h"
 #include "platform/sysop_message.h"
 #include "platform/text_file.h"
@@ -63,6 +64,14 @@ StaleResult DeleteStale(const std::string& lock, const FileIdentity& waitedFor) 
   return StaleResult::Stuck;
 }
 
+// One of the lock's waits of 50 ms; it ends early, and is true, when the
+// lock waited for goes (deleted, or another file in its place), so that a
+// node queued behind holders that need a millisecond each is not held up
+// for a whole wait apiece.
+bool WaitForLock(const std::string& lock, bool identified, const FileIdentity& waitingFor) {
+  return WaitForFileToGo(LookupPath(lock), identified ? &waitingFor : nullptr, kWaitMs);
+}
+
 [[noreturn]] void ReportMissingDataFile(std::string_view dataPath) {
   std::string path(dataPath);
   const std::string message = path + " does not exist!";
@@ -117,7 +126,13 @@ void LockDataFile(std::string_view dataPath, bool mustExist) {
         waitingFor = now;
         identified = true;
       }
-      Delay(kWaitMs);
+      // Only a whole wait through which the lock stayed counts towards its
+      // nine; a lock that went makes way for whatever is there next.
+      if (WaitForLock(lock, identified, waitingFor)) {
+        identified = false;
+        waitsForThis = 0;
+        continue;
+      }
       ++waits;
       if (++waitsForThis == kWaitsBeforeStale) {
         StaleResult stale = identified ? DeleteStale(lock, waitingFor) : StaleResult::Deleted;

@@ -1,7 +1,9 @@
 // The data-file lock: an empty lock file beside the data file.
 //
 // A lock file that stays for nine waits of 50 ms is taken to be stale: it is
-// deleted once and the lock is taken anew. The lock file is created
+// deleted once and the lock is taken anew. A wait ends early when the lock
+// goes (the directory is watched), so a node waits for a holder no longer
+// than the holder needs. The lock file is created
 // exclusively, so of two nodes that find no lock at the same moment only one
 // takes it; the other waits for it as for any lock it finds, with its own
 // nine waits and its own one deletion.

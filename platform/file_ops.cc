@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -96,11 +97,6 @@ void RemoveLeftovers(const std::string& target) {
   }
   ::closedir(d);
 }
-
-}  // namespace
-#include <cstring>
-
-namespace {
 
 FileIdentity IdentityOf(const struct stat& st) {
   FileIdentity id;
