@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -112,12 +113,21 @@ std::string RunDoor(const Case& c) {
   }
   if (c.kind == Kind::Huge) {
     // The file is read through and the visit goes on; the door never held it.
-    if (!t.WaitFor("Shall you enter?", 60)) return "the visit did not begin:\n" + t.Screen();
+    // The memory's high-water mark is read while the door runs: a drop file
+    // that gives no minutes ends the visit right after its first screen.
     const int pid = t.ProgramPid();
-    const long peak = PeakResidentKib(pid);
+    long peak = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool began = false;
+    for (;;) {
+      peak = std::max(peak, PeakResidentKib(pid));
+      if ((began = Shows(t.Screen(), "Shall you enter?")) || std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!began) return "the visit did not begin:\n" + t.Screen();
     if (peak < 0) f += "no memory figure for pid " + std::to_string(pid) + "; ";
     if (peak > 90 * 1024) f += "the door's memory peaked at " + std::to_string(peak) + " KiB; ";
-    if (pid > 0) ::kill(pid, SIGTERM);
+    if (pid > 0 && PeakResidentKib(pid) >= 0) ::kill(pid, SIGTERM);
     if (t.WaitForExit(30) < 0) f += "SIGTERM did not end the door; ";
   } else {
     const int rc = t.WaitForExit(30);
