@@ -18,7 +18,6 @@
 // as "figure <key> <value> <unit>"; the runs themselves go to standard error.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,12 +31,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "hostfiles/player_record.h"
 #include "proc_sample.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -143,7 +143,8 @@ std::string Visible(const std::string& raw) {
 
 struct Node {
   int number = 0;
-  int master = -1, slave = -1;
+  std::unique_ptr<support::PtyPair> line;
+  int master = -1;  // the caller's end while the caller is there
   pid_t pid = -1;
   std::string seen;      // everything the caller received
   std::size_t mark = 0;  // in the visible text: where the next search starts
@@ -151,6 +152,22 @@ struct Node {
   double firstScreenMs = -1;
   bool gone = false;
 };
+
+// The caller's line: a pseudo-terminal whose slave the door opens as its
+// serial device. The slave stays open here until the hang-up, so that the
+// caller's end never reads as gone before the door has the line.
+void OpenLine(Node& n) {
+  n.line = std::make_unique<support::PtyPair>(support::PtyPair::Options{.nonBlockingMaster = true});
+  if (!n.line->Open()) Fail("openpty");
+  n.master = n.line->master;
+}
+
+void HangUp(Node& n) {
+  if (!n.line) return;
+  n.line->CloseSlave();
+  n.line->CloseMaster();
+  n.master = -1;
+}
 
 // Reads what every node's line has; advances each caller's script.
 void Pump(std::vector<Node>& nodes, int timeoutMs, Clock::time_point t0) {
@@ -200,16 +217,12 @@ Run Nodes(const std::string& binary, const std::string& generator, int count, in
   for (int i = 0; i < count; ++i) {
     Node& n = nodes[static_cast<std::size_t>(i)];
     n.number = i + 1;
-    char name[256] = {};
-    if (::openpty(&n.master, &n.slave, name, nullptr, nullptr) != 0) Fail("openpty");
-    ::fcntl(n.master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(n.slave, F_SETFD, FD_CLOEXEC);
-    ::fcntl(n.master, F_SETFL, ::fcntl(n.master, F_GETFL) | O_NONBLOCK);
+    OpenLine(n);
     const std::string nodeDir = dir + "/node" + std::to_string(n.number);
     fs::create_directories(nodeDir);
     if (RunQuietly({generator, "--force", "--players", std::to_string(kFirstCaller + count), "--node",
                     std::to_string(n.number), "--player", std::to_string(kFirstCaller + i), "--remote",
-                    nodeDir + "/bbs", "--device", name, kesh}) != 0)
+                    nodeDir + "/bbs", "--device", n.line->name, kesh}) != 0)
       Fail("the sample generator failed");
   }
   const std::string before = ReadWhole(kesh + "player.dat");
@@ -272,11 +285,7 @@ Run Nodes(const std::string& binary, const std::string& generator, int count, in
 
   // All hang up at the same moment.
   const auto hangup = Clock::now();
-  for (Node& n : nodes) {
-    ::close(n.slave);
-    ::close(n.master);
-    n.slave = n.master = -1;
-  }
+  for (Node& n : nodes) HangUp(n);
   std::size_t left = nodes.size();
   while (left > 0 || run.recordsMs < 0) {
     if (MsSince(hangup) > 30000) Fail(std::to_string(left) + " nodes still running 30 s after the hang-up");
@@ -362,12 +371,8 @@ int Writeback(const std::string& binary, const std::string& generator) {
       std::vector<Node> nodes(1);
       Node& n = nodes[0];
       n.number = 1;
-      char name[256] = {};
-      if (::openpty(&n.master, &n.slave, name, nullptr, nullptr) != 0) Fail("openpty");
-      ::fcntl(n.master, F_SETFD, FD_CLOEXEC);
-      ::fcntl(n.slave, F_SETFD, FD_CLOEXEC);
-      ::fcntl(n.master, F_SETFL, ::fcntl(n.master, F_GETFL) | O_NONBLOCK);
-      if (RunQuietly({generator, "--players", std::to_string(kFirstCaller + 1), "--player", std::to_string(kFirstCaller), "--remote", dir + "/bbs", "--device", name,
+      OpenLine(n);
+      if (RunQuietly({generator, "--players", std::to_string(kFirstCaller + 1), "--player", std::to_string(kFirstCaller), "--remote", dir + "/bbs", "--device", n.line->name,
                       kesh}) != 0)
         Fail("the sample generator failed");
       const std::string before = ReadWhole(kesh + "player.dat");
@@ -396,9 +401,7 @@ int Writeback(const std::string& binary, const std::string& generator) {
       if (end.signal != 0) {
         ::kill(n.pid, end.signal);
       } else {
-        ::close(n.slave);
-        ::close(n.master);
-        n.slave = n.master = -1;
+        HangUp(n);
       }
       double ms = -1;
       while (ms < 0) {
@@ -409,8 +412,7 @@ int Writeback(const std::string& binary, const std::string& generator) {
       written.push_back(ms);
       int status = 0;
       ::waitpid(n.pid, &status, 0);
-      if (n.master >= 0) ::close(n.master);
-      if (n.slave >= 0) ::close(n.slave);
+      HangUp(n);
       std::error_code ec;
       fs::remove_all(dir, ec);
       gScratch.clear();
