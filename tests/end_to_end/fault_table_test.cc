@@ -164,10 +164,9 @@ class FaultTable : public ::testing::Test {
   }
 };
 
-TEST_F(FaultTable, EveryWaitEndedByHangUpOrSignalKeepsWhatWasDone) {
+// Every wait ended in each of the ways, the cases side by side (width at a time).
+void EndEveryWait(const std::vector<End>& ends, std::size_t width) {
   const std::vector<Wait> waits = Waits();
-  const End ends[] = {End::CallerHangsUp, End::Terminate, End::BoardLineHangsUp, End::BoardSendsHangUp,
-                      End::BoardKillsAfterHangUp};
   struct Case {
     const Wait* wait;
     End end;
@@ -176,8 +175,21 @@ TEST_F(FaultTable, EveryWaitEndedByHangUpOrSignalKeepsWhatWasDone) {
   std::vector<Case> cases;
   for (const Wait& w : waits)
     for (End e : ends) cases.push_back({&w, e, ""});
-  RunInParallel(cases.size(), [&](std::size_t i) { cases[i].found = EndAtWait(*cases[i].wait, cases[i].end); });
+  RunInParallel(
+      cases.size(), [&](std::size_t i) { cases[i].found = EndAtWait(*cases[i].wait, cases[i].end); }, width);
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.wait->name << ", " << EndName(c.end);
+}
+
+TEST_F(FaultTable, EveryWaitEndedByHangUpOrSignalKeepsWhatWasDone) {
+  EndEveryWait({End::CallerHangsUp, End::Terminate, End::BoardLineHangsUp, End::BoardSendsHangUp}, 8);
+}
+
+// A board that kills the door 100 ms after its hang-up signal: the record is
+// written and the lock gone well before (the door needs milliseconds). Fewer
+// doors run at once here, so that the test's own load does not eat the
+// 100 ms.
+TEST_F(FaultTable, EveryWaitKilledSoonAfterTheHangUpKeepsWhatWasDone) {
+  EndEveryWait({End::BoardKillsAfterHangUp}, 4);
 }
 
 // What the sysop's terminal kept of the visit: empty when its modes and
