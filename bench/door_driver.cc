@@ -433,8 +433,8 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
     for (int i = 0; i < tracedKeys / 2; ++i) askAndDecline(5, [](double) {});
   });
 
-  // The kick ends the visit; the exit handler's relock waits its full stale
-  // period before the record is written back.
+  // The kick ends the visit; the exit handler writes the record back at once
+  // (no lock of its own is left to wait out).
   auto kick = Clock::now();
   w.KeyToFirstByte('K', 5000);
   rusage ru{};

@@ -8,13 +8,14 @@
 #
 #   bash scripts/bench.sh
 #   ZZ_BENCH_RUNS=7 ZZ_BENCH_IDLE_SECONDS=30 ZZ_BENCH_KEYS=1000 bash scripts/bench.sh   # longer runs
+#   ZZ_BENCH_NODES="16 64 256" bash scripts/bench.sh   # many nodes at once too (minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 build=${BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEZERAD_BENCH=ON -DZEZERAD_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ZEZERAD make_sample_kesh zz_bench zz_bench_driver ref_echo ref_print ref_tick \
+cmake --build "$build" -j "$(nproc)" --target ZEZERAD make_sample_kesh zz_bench zz_bench_driver zz_bench_nodes ref_echo ref_print ref_tick \
   >"$build/bench-build.log" 2>&1 || {
   tail -n 40 "$build/bench-build.log"
   echo "bench: build failed (log: $build/bench-build.log)" >&2
@@ -38,7 +39,14 @@ for run in $(seq 1 "$runs"); do
   "$build/bench/zz_bench_driver" banner "$build/ZEZERAD" >>"$out"
   echo "bench:   a key behind 4 MiB of telnet NOPs on a DOOR32 socket" >&2
   "$build/bench/zz_bench_driver" flood "$build/ZEZERAD" >>"$out"
+  echo "bench:   the write-back after a hang-up, SIGHUP and SIGTERM" >&2
+  "$build/bench/zz_bench_nodes" writeback "$build/ZEZERAD" "$build/tools/make_sample_kesh" >>"$out"
 done
+if [ -n "${ZZ_BENCH_NODES:-}" ]; then
+  echo "bench: ${ZZ_BENCH_NODES} nodes at once, three runs each" >&2
+  # shellcheck disable=SC2086
+  "$build/bench/zz_bench_nodes" scale "$build/ZEZERAD" "$build/tools/make_sample_kesh" $ZZ_BENCH_NODES >>"$out"
+fi
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # The median of a figure over the runs, and its spread (lowest to highest).
@@ -97,11 +105,28 @@ printf "$f" "key behind 4 MiB of telnet NOPs: arrival to the answer" "$(m flood_
 printf "$f" "CPU during the flood: door / reading and decoding the bytes" "${flood_ratio}" "<= 1.0" "$(check "$flood_ratio" "<=" 1.0)"
 printf "$f" "  door / read+decode loop / bare read loop" "$(m flood_cpu_ms) / $(m flood_ref_read_decode_cpu_ms) / $(m flood_ref_read_cpu_ms) ms" "-" "-"
 printf "$f" "peak resident memory of a visit" "$(m peak_rss_mib) MiB" "<= 8 MiB" "$(check "$(v peak_rss_mib)" "<=" 8)"
+for end in hangup sighup sigterm; do
+  printf "$f" "$end to the record written and the lock gone (longest)" "$(m writeback_after_${end}_max_ms) ms" \
+    "<= 50 ms" "$(check "$(v writeback_after_${end}_max_ms)" "<=" 50)"
+done
+for n in ${ZZ_BENCH_NODES:-}; do
+  printf "$f" "$n nodes: every first screen, beyond one node alone" "$(v nodes${n}_first_screen_more_than_alone_ms) ms" \
+    "<= 500 ms" "$(check "$(v nodes${n}_first_screen_more_than_alone_ms)" "<=" 500)"
+  printf "$f" "$n nodes idle: CPU of all together" "$(v nodes${n}_idle_cpu_percent) %" "<= 2 %" \
+    "$(check "$(v nodes${n}_idle_cpu_percent)" "<=" 2)"
+  printf "$f" "$n nodes idle: wakeups of all together" "$(v nodes${n}_idle_wakeups_per_s) /s" "<= 260 /s" \
+    "$(check "$(v nodes${n}_idle_wakeups_per_s)" "<=" 260)"
+  printf "$f" "$n nodes hang up at once: every record and process done" "$(v nodes${n}_hangup_to_all_gone_ms) ms" \
+    "<= 2000 ms" "$(check "$(v nodes${n}_hangup_to_all_gone_ms)" "<=" 2000)"
+  printf "$f" "  runs with a wrong record, with a lock left" \
+    "$(v nodes${n}_runs_with_wrong_records), $(v nodes${n}_runs_with_lock_left)" "0, 0" \
+    "$(check "$(v nodes${n}_runs_with_wrong_records)$(v nodes${n}_runs_with_lock_left)" "<=" 0)"
+done
 echo
 echo "Fixed waits the program keeps (reported apart, never cut):"
 printf '%-62s %-44s %s\n' "start to the first screen, remote, terminal answers nothing" "$(m start_remote_silent_ms) ms" ">= 222 + 667 x 2 ms (the RIP wait)"
 printf '%-62s %-44s %s\n' "remote start to the approach, terminal answers nothing" "$(m start_to_approach_remote_ms) ms" ">= 222 + 667 x 2 ms"
-printf '%-62s %-44s %s\n' "kick to the end of the program (holds the relock)" "$(m kick_to_exit_ms) ms" ">= 9 x 50 ms"
+printf '%-62s %-44s %s\n' "kick to the end of the program (the write-back, no wait)" "$(m kick_to_exit_ms) ms" "-"
 printf '%-62s %-44s %s\n' "the banner (no arguments)" "$(m banner_ms) ms" ">= 1000 ms"
 echo
 echo "raw figures: $out"
