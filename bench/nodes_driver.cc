@@ -126,21 +126,6 @@ const std::vector<Step> kScript = {{"", "Shall you enter"},          {"y", "to y
                                    {"y", "so happy with your new"},  {"", "MORE"},
                                    {" ", "What do you wish to do"}};
 
-// The text a terminal shows of what came: CSI sequences (colours, clears)
-// taken out.
-std::string Visible(const std::string& raw) {
-  std::string out;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\x1b' && i + 1 < raw.size() && raw[i + 1] == '[') {
-      i += 2;
-      while (i < raw.size() && !(raw[i] >= '@' && raw[i] <= '~')) ++i;
-      continue;
-    }
-    out += raw[i];
-  }
-  return out;
-}
-
 struct Node {
   int number = 0;
   std::unique_ptr<support::PtyPair> line;
@@ -186,7 +171,7 @@ void Pump(std::vector<Node>& nodes, int timeoutMs, Clock::time_point t0) {
     ssize_t r = ::read(n.master, buf, sizeof buf);
     if (r <= 0) continue;
     n.seen.append(buf, static_cast<std::size_t>(r));
-    const std::string text = Visible(n.seen);
+    const std::string text = support::Visible(n.seen);
     while (n.step < kScript.size()) {
       std::size_t at = text.find(kScript[n.step].await, n.mark);
       if (at == std::string::npos) break;

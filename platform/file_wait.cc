@@ -27,16 +27,17 @@ bool LookEvery2Ms(const std::string& path, const FileIdentity* expected, int ms)
   return false;
 }
 
-// A watch on the file's directory for every change of its entries; -1 when
-// none can be had (no more watches, a file system that gives none).
+// A watch on the file's directory; -1 when none can be had (no more
+// watches, a file system that gives none).
 int WatchDirectoryOf(const std::string& path) {
   int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch < 0) return -1;
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  if (::inotify_add_watch(watch, dir.c_str(),
-                          IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_ATTRIB | IN_CLOSE_WRITE |
-                              IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+  // Only what takes a name away or puts another file under it: the other
+  // changes in the directory (a record written, a lock made) wake nobody.
+  if (::inotify_add_watch(watch, dir.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF) <
+      0) {
     ::close(watch);
     return -1;
   }

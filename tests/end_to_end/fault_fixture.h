@@ -72,20 +72,7 @@ inline const std::string& FaultShim(std::string* why = nullptr) {
   return built;
 }
 
-// The text a terminal would show of what the door sent: colour and cursor
-// sequences taken out.
-inline std::string Visible(const std::string& raw) {
-  std::string out;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\x1b' && i + 1 < raw.size() && raw[i + 1] == '[') {
-      i += 2;
-      while (i < raw.size() && !(raw[i] >= '@' && raw[i] <= '~')) ++i;
-      continue;
-    }
-    out += raw[i];
-  }
-  return out;
-}
+using support::Visible;
 
 // The caller's end of the line: the master side of a pseudo-terminal whose
 // other side the door opens as its serial device or has as its standard

@@ -2,7 +2,7 @@
 // the master is the far end (a caller, or a terminal), the slave the door's
 // side, named by its device path. Both ends are closed on exec (a child keeps
 // what it dup2()s). Also reading an end with a bound, so that a fault fails
-// a test instead of hanging it.
+// a test instead of hanging it, and the text a terminal shows of what came.
 #pragma once
 
 #include <fcntl.h>
@@ -80,6 +80,21 @@ inline std::string ReadBytes(int fd, std::size_t count) {
     got.append(buf, static_cast<std::size_t>(n));
   }
   return got;
+}
+
+// The text a terminal would show of what the door sent: colour and cursor
+// sequences taken out.
+inline std::string Visible(const std::string& raw) {
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\x1b' && i + 1 < raw.size() && raw[i + 1] == '[') {
+      i += 2;
+      while (i < raw.size() && !(raw[i] >= '@' && raw[i] <= '~')) ++i;
+      continue;
+    }
+    out += raw[i];
+  }
+  return out;
 }
 
 }  // namespace support
