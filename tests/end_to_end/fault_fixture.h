@@ -172,7 +172,7 @@ class DoorProcess {
   struct Options {
     std::string cwd;
     std::vector<std::string> args;
-    std::vector<std::string> env;  // NAME=value added to the test's environment
+    std::vector<std::string> env;  // NAME=value added to (or replacing in) the test's environment
     int lineFd = -1;  // standard input and output (the BBS's line); else /dev/null
   };
   explicit DoorProcess(const Options& o) {
@@ -180,7 +180,12 @@ class DoorProcess {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     env.emplace_back("ZEZERAD_NO_TERMINAL=1");
-    for (const std::string& e : o.env) env.push_back(e);
+    // An entry given here takes the place of the inherited one of its name.
+    for (const std::string& e : o.env) {
+      const std::string name = e.substr(0, e.find('=') + 1);
+      std::erase_if(env, [&](const std::string& old) { return old.compare(0, name.size(), name) == 0; });
+      env.push_back(e);
+    }
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -258,6 +263,14 @@ inline std::string FaultEnv(const std::string& shim, const std::string& mode, co
   return "env LD_PRELOAD=" + Quote(shim) + " ZZ_FAULT=" + mode + " ZZ_FAULT_NAME=" + Quote(name) +
          (after.empty() ? std::string() : " ZZ_FAULT_AFTER=" + Quote(after)) +
          " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+}
+
+// The same for an environment entry of a door started directly: the
+// sanitizers' options as the test has them, and the preloaded library first.
+inline std::string AsanLetsThePreloadGo() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") +
+         "verify_asan_link_order=0";
 }
 
 // Runs each case on a thread of its own, a few at a time; every case keeps

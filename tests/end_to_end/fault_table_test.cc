@@ -411,8 +411,7 @@ TEST_F(FaultTable, LockThatCannotBeDeleted) {
     std::ofstream(kesh + "player.daX", std::ios::binary) << "";
     DoorProcess door({dir,
                       {p.binary, "1", kesh},
-                      {"LD_PRELOAD=" + shim, "ZZ_FAULT=deny-unlink", "ZZ_FAULT_NAME=player.daX",
-                       "ASAN_OPTIONS=verify_asan_link_order=0"},
+                      {"LD_PRELOAD=" + shim, "ZZ_FAULT=deny-unlink", "ZZ_FAULT_NAME=player.daX", AsanLetsThePreloadGo()},
                       -1});
     std::string expected = before;
     if (c.terminate) {
