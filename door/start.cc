@@ -15,12 +15,14 @@
 #include "doorconfig/drop_file.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/controlling_terminal.h"
 #include "platform/counted_string.h"
 #include "platform/file_ops.h"
 #include "platform/inherited_fds.h"
 #include "platform/program_stop.h"
 #include "platform/screen.h"
 #include "platform/sysop_message.h"
+#include "platform/terminal_view.h"
 #include "platform/text.h"
 #include "serial/transport.h"
 
@@ -125,6 +127,53 @@ std::vector<std::string> PortFailureCause(LineDriver driver) {
   return {"COM" + std::to_string(Door.ComPort) + " is " + device + ", which " + WhyNotSerialDevice(device) + "."};
 }
 
+// The sysop's view is drawn on the controlling terminal, which a board may
+// have made the caller's line (a pseudo-terminal on standard input and
+// output, or the modem line the board itself runs on). Until the door knows
+// where the caller is, the screen stays in memory and nothing is drawn.
+bool StdioIsControllingTerminal() { return IsControllingTerminal(0) || IsControllingTerminal(1); }
+
+// A "no view" report goes to stderr unless stderr may be the caller's line.
+bool StderrMayBeCallersLine() {
+  if (Door.BbsType == BbsLocal) return false;
+  return SameOpenFile(2, 0) || SameOpenFile(2, 1) || (Door.CommHandle >= 0 && SameOpenFile(2, Door.CommHandle));
+}
+
+// Before the control file is read: a door whose standard input and output
+// are not the controlling terminal was not handed its caller there.
+void DecideViewBeforeControlFile() {
+  if (!StdioIsControllingTerminal()) AllowTerminalView(!StderrMayBeCallersLine());
+}
+
+// After it: a local logon is the sysop's own; so is the terminal when the
+// line is a serial device other than it and no DOOR32.SYS may hand over a
+// descriptor.
+void DecideViewBeforeDropFile() {
+  bool deviceLine = !Door.UseFossil && Door.BbsType != BbsDoor32;
+  for (int port = 1; deviceLine && port <= kSerialPorts; ++port)
+    if (IsControllingTerminalDevice(SerialPortDevice(port))) deviceLine = false;
+  if (Door.BbsType == BbsLocal || deviceLine) AllowTerminalView(!StderrMayBeCallersLine());
+}
+
+// With the line chosen (or the session local): never on the caller's line.
+void DecideViewOnLine(bool remote, LineDriver driver) {
+  bool callersTerminal = false;
+  if (remote) {
+    switch (driver) {
+      case LineDriver::Fossil: callersTerminal = StdioIsControllingTerminal(); break;
+      case LineDriver::Socket:
+      case LineDriver::Handle: callersTerminal = IsControllingTerminal(Door.CommHandle); break;
+      case LineDriver::Internal:
+      case LineDriver::Digi: callersTerminal = IsControllingTerminalDevice(SerialPortDevice(Door.ComPort)); break;
+    }
+  }
+  if (callersTerminal) {
+    DisableTerminalView();
+  } else {
+    AllowTerminalView(!StderrMayBeCallersLine());
+  }
+}
+
 [[noreturn]] void PortFailed(LineDriver driver) {
   ConsoleWriteLine();
   std::vector<std::string> lines;
@@ -188,8 +237,10 @@ void DoorStart(std::string_view controlFilePath) {
   Door.StatusRedraw = 1;                                               // 8
   InstallStatusLineHooks();
   SerialGetPortTable(Door.PortBase.data(), Door.PortIrq.data());       // 9
+  DecideViewBeforeControlFile();
   ReadControlFile(gControlFilePath);                            // 10
   HandSettingsToTransport();
+  DecideViewBeforeDropFile();
   Door.ScreenRows = 25;                                                // 11
   ClearLocalScreen();
   SetLocalFore(7);                                                     // 12
@@ -208,10 +259,12 @@ void DoorStart(std::string_view controlFilePath) {
   String255 driverText;
   if (!Door.LocalMode) {                                               // 16
     LineDriver driver = SelectDriver(driverText);
+    DecideViewOnLine(true, driver);
     if (!LineHandedOver(driver)) PortFailed(driver);
     OpenDoorPort();
     if (!SerialOpenResult()) PortFailed(driver);
   }
+  if (Door.LocalMode) DecideViewOnLine(false, LineDriver::Internal);
   if (Door.RipSwitch == 4 && Door.LocalMode) Door.GraphicsMode = GraphicsRip;  // 17
   if (Door.GraphicsMode != GraphicsRip && DetectRip()) Door.GraphicsMode = GraphicsRip;  // 18
   DesqviewAwareOn();                                                   // 19

@@ -1,6 +1,6 @@
 // What must be done before the program waits for anything: queued output is
 // handed on, so that nothing written before a wait is still held back while
-// the program sleeps. Every wait of the platform (Delay, WaitForInput and the
+// the program sleeps, and the terminal view draws the screen as it stands. Every wait of the platform (Delay, WaitForInput and the
 // blocking key read built on it) runs these first, in the order they were
 // added, so no wait can forget them.
 #pragma once

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "platform/before_wait.h"
-#include "platform/console.h"
 #include "platform/signals.h"
-#include "platform/terminal_view.h"
 
 namespace {
 
@@ -83,7 +81,6 @@ CalendarDate GetDate() {
 
 void Delay(int ms) {
   RunBeforeWaitHooks();
-  ConsoleFlush();
   StopIfSignalled();
   if (ms <= 0) return;
   if (gTestClock) {
@@ -103,7 +100,6 @@ void Delay(int ms) {
 
 bool WaitForInput(const int* fds, int count, int timeoutMs) {
   RunBeforeWaitHooks();
-  ConsoleFlush();
   std::vector<pollfd> polled;
   for (int i = 0; i < count; ++i)
     if (fds[i] >= 0) polled.push_back(pollfd{fds[i], POLLIN, 0});
@@ -131,7 +127,6 @@ std::int64_t MonotonicMs() {
 }
 
 void UseTestClock(TimeOfDay time, CalendarDate date) {
-  DisableTerminalView();  // a test: the terminal is never taken over
   gTestClock = true;
   gTestMsOfDay = ((static_cast<std::int64_t>(time.hour) * 60 + time.minute) * 60 + time.second) * 1000 +
                  time.hundredths * 10;

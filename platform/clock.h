@@ -13,13 +13,13 @@ struct CalendarDate {
 
 TimeOfDay GetTimeOfDay();
 CalendarDate GetDate();
-// Waits ms milliseconds (the before-wait hooks run and the terminal view is
-// brought up to date first). A hang-up, terminate or interrupt signal,
+// Waits ms milliseconds (the before-wait hooks run first: the view is drawn,
+// queued output handed on). A hang-up, terminate or interrupt signal,
 // whether it came before or during the wait, stops the program at once
 // through the exit handlers; while they run, the wait is kept whole.
 void Delay(int ms);
 
-// Runs the before-wait hooks and brings the view up to date, then blocks
+// Runs the before-wait hooks, then blocks
 // until one of the descriptors (entries < 0 are ignored) is readable or
 // has hung up, a signal arrived, or timeoutMs passed. Returns true when a
 // descriptor is ready. Under the test clock it does not block: the clock

@@ -1,7 +1,5 @@
 #include "platform/console.h"
 
-#include "platform/terminal_view.h"
-
 namespace {
 
 TextScreen gScreen;
@@ -143,8 +141,6 @@ void ConsoleSetVideoMode(std::uint16_t mode) {
   ConsoleClearWindow();
 }
 
-void ConsoleFlush() { TerminalViewRefresh(); }
-
 std::string ConsoleRowText(int row) {
   std::string out;
   if (row < 1 || row > TextScreen::kRows) return out;
@@ -153,7 +149,6 @@ std::string ConsoleRowText(int row) {
 }
 
 void ResetConsoleForTests() {
-  DisableTerminalView();
   std::uint64_t generation = gScreen.generation;
   gScreen = TextScreen{};
   gScreen.generation = generation + 1;

@@ -1,6 +1,6 @@
 // The local text console: every local output of the program goes to the one
-// in-memory TextScreen, which the terminal view shows live when there is a
-// terminal. Coordinates of WhereX/WhereY/GotoXY are 1-based inside the window.
+// in-memory TextScreen. The console only writes cells and counts its changes
+// (the screen's generation); it knows nothing of who shows it. Coordinates of WhereX/WhereY/GotoXY are 1-based inside the window.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,6 @@ void ConsoleSetBackground(int colour);  // 0-7
 void ConsoleSetCursorVisible(bool visible);
 std::uint16_t ConsoleVideoMode();
 void ConsoleSetVideoMode(std::uint16_t mode);
-
-// Brings the terminal view up to date (when there is one). Called before any
-// wait: key waits, delays and the program's end.
-void ConsoleFlush();
 
 // Tests: the characters of an absolute row 1-25, trailing blanks kept.
 std::string ConsoleRowText(int row);

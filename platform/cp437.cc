@@ -35,6 +35,8 @@ constexpr std::array<char32_t, 256> kCp437 = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
   auto put = [&out](unsigned v) { out += static_cast<char>(v); };
   const auto v = static_cast<unsigned>(cp);
@@ -54,8 +56,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     put(0x80 | (v & 0x3F));
   }
 }
-
-}  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t ch) { return kCp437[ch]; }
 

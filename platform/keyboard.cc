@@ -1,132 +1,131 @@
 #include "platform/keyboard.h"
 
-#include <poll.h>
+#include <unistd.h>
 
 #include <deque>
-
-#include <curses.h>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/program_stop.h"
 #include "platform/signals.h"
+#include "platform/terminal_keys.h"
 #include "platform/terminal_view.h"
 
 namespace {
 
-std::deque<std::uint8_t> gScripted;  // the tests' keys, read first
-std::deque<std::uint8_t> gPending;   // bytes of keys already taken from the terminal
-
-struct KeyScan {
-  int key;
-  int scan;
+// One byte of the PC keyboard's stream, with the character it stands for;
+// a character the PC set lacks has no byte and is seen only by typed text.
+struct KeyByte {
+  std::uint8_t byte = 0;
+  bool hasByte = true;
+  char32_t text = 0;
 };
 
-constexpr KeyScan kScanCodes[] = {
-    {KEY_UP, 72},     {KEY_DOWN, 80},  {KEY_LEFT, 75},  {KEY_RIGHT, 77}, {KEY_HOME, 71},
-    {KEY_END, 79},    {KEY_PPAGE, 73}, {KEY_NPAGE, 81}, {KEY_IC, 82},    {KEY_DC, 83},
-    {KEY_F(11), 133}, {KEY_F(12), 134}, {KEY_BTAB, 15}, {KEY_A1, 71},    {KEY_A3, 73},
-    {KEY_B2, 76},     {KEY_C1, 79},    {KEY_C3, 81},    {KEY_FIND, 71},  {KEY_SELECT, 79},
-};
+std::deque<KeyByte> gScripted;  // the tests' keys, read first
+std::deque<KeyByte> gPending;   // keys already taken from the terminal
+TerminalKeyDecoder gDecoder;
+std::int64_t gLastBytesAt = 0;  // when the terminal's last bytes came
 
-// Turns one terminal key into the bytes the PC keyboard gives for it.
-void TakeTerminalKey(std::uint32_t key, bool function) {
-  if (function) {
-    if (key == KEY_ENTER) {
-      gPending.push_back(13);
-      return;
+void Queue(const std::vector<TypedKey>& keys) {
+  for (const TypedKey& k : keys) {
+    if (k.extended) {
+      gPending.push_back(KeyByte{0, true, 0});
+      gPending.push_back(KeyByte{k.scan, true, 0});
+    } else if (k.pc >= 0) {
+      gPending.push_back(KeyByte{static_cast<std::uint8_t>(k.pc), true, k.text});
+    } else {
+      gPending.push_back(KeyByte{0, false, k.text});
     }
-    if (key == KEY_BACKSPACE) {
-      gPending.push_back(8);
-      return;
-    }
-    int scan = ScanCodeOfTerminalKey(static_cast<int>(key));
-    if (scan < 0) return;  // a key the PC keyboard has no code for
-    gPending.push_back(0);
-    gPending.push_back(static_cast<std::uint8_t>(scan));
-    return;
-  }
-  if (key == 10 || key == 13) {
-    gPending.push_back(13);
-  } else if (key == 127 || key == 8) {
-    gPending.push_back(8);
-  } else if (key < 128) {
-    gPending.push_back(static_cast<std::uint8_t>(key));
-  } else {
-    // A character typed at a UTF-8 terminal: its PC character, if it has one
-    // (never a control code, which the glyphs of 1-31 would give).
-    int pc = UnicodeToCp437(static_cast<char32_t>(key));
-    if (pc >= 128) gPending.push_back(static_cast<std::uint8_t>(pc));
   }
 }
 
-// Collects what the terminal has; true when a key byte is waiting.
-bool Poll() {
-  if (!gScripted.empty() || !gPending.empty()) return true;
-  TerminalViewRefresh();  // starts the view when it may, so that keys can come
-  std::uint32_t key = 0;
-  bool function = false;
-  while (gPending.empty() && TerminalViewReadKey(key, function)) TakeTerminalKey(key, function);
-  return !gPending.empty();
+// Takes what the terminal has sent; a sequence left unfinished for longer
+// than a terminal takes between its bytes ends as what it is alone.
+void Collect() {
+  std::vector<TypedKey> keys;
+  char buffer[256];
+  for (;;) {
+    long n = TerminalViewRead(buffer, sizeof buffer);
+    if (n < 0) {
+      EndTerminalKeys(gDecoder, keys);
+      break;
+    }
+    if (n == 0) break;
+    DecodeTerminalKeys(gDecoder, std::string_view(buffer, static_cast<std::size_t>(n)), keys);
+    gLastBytesAt = MonotonicMs();
+  }
+  if (TerminalKeysPending(gDecoder) && MonotonicMs() - gLastBytesAt >= kTerminalSequencePauseMs)
+    EndTerminalKeys(gDecoder, keys);
+  Queue(keys);
 }
 
-std::uint8_t Take() {
-  std::deque<std::uint8_t>& from = gScripted.empty() ? gPending : gScripted;
-  std::uint8_t b = from.front();
-  from.pop_front();
-  return b;
+// The queue the next key comes from; keys without a PC byte are passed over
+// unless typed text is being read.
+std::deque<KeyByte>* NextQueue(bool textToo) {
+  for (std::deque<KeyByte>* q : {&gScripted, &gPending}) {
+    while (!textToo && !q->empty() && !q->front().hasByte) q->pop_front();
+    if (!q->empty()) return q;
+  }
+  return nullptr;
 }
 
-std::deque<std::uint8_t>& NextQueue() { return gScripted.empty() ? gPending : gScripted; }
+bool Poll(bool textToo) {
+  if (NextQueue(textToo) != nullptr) return true;
+  Collect();
+  return NextQueue(textToo) != nullptr;
+}
 
 // Ctrl-C is the Ctrl-Break key: shown, then the program stops with 255.
-void CheckBreak() {
-  std::deque<std::uint8_t>& q = NextQueue();
-  if (q.empty() || q.front() != 3) return;
-  q.pop_front();
+void CheckBreak(bool textToo) {
+  std::deque<KeyByte>* q = NextQueue(textToo);
+  if (q == nullptr || !q->front().hasByte || q->front().byte != 3) return;
+  q->pop_front();
   ConsoleWrite("^C");
   ConsoleWriteLine();
   StopProgram(255);
 }
 
-// The terminal went away (a hang-up with nothing left to read).
-bool TerminalHungUp(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  if (::poll(&p, 1, 0) <= 0) return false;
-  return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0;
+// Setup and a local logon are typed at the sysop's terminal: without one the
+// program says so and ends as a fault (read past the end of the input).
+[[noreturn]] void NoLocalKeyboard() {
+  std::string why = TerminalViewMissingReason();
+  if (!why.empty()) {
+    std::string line = "ZEZERAD: no local keyboard: " + why +
+                       ". Setup and a local logon need the sysop's terminal.\n";
+    (void)!::write(2, line.data(), line.size());
+  }
+  RaiseFault(100);
+}
+
+KeyByte WaitForKey(bool textToo) {
+  for (;;) {
+    if (Poll(textToo)) {
+      CheckBreak(textToo);
+      std::deque<KeyByte>* q = NextQueue(textToo);
+      KeyByte k = q->front();
+      q->pop_front();
+      return k;
+    }
+    int fd = TerminalViewFd();
+    if (fd < 0) NoLocalKeyboard();
+    (void)WaitForInput(&fd, 1, TerminalKeysPending(gDecoder) ? kTerminalSequencePauseMs : 100);
+    // A blocking read is a local dialogue: a request to end, or the loss of
+    // the terminal, ends the program in order.
+    if (TerminateRequested() || HangupReceived()) StopProgram(0);
+  }
 }
 
 }  // namespace
 
-int ScanCodeOfTerminalKey(int key) {
-  if (key >= KEY_F(1) && key <= KEY_F(10)) return 59 + (key - KEY_F(1));
-  for (const KeyScan& k : kScanCodes)
-    if (k.key == key) return k.scan;
-  return -1;
-}
-
 bool KeyPressed() {
-  if (!Poll()) return false;
-  CheckBreak();
+  if (!Poll(false)) return false;
+  CheckBreak(false);
   return true;
 }
 
-std::uint8_t ReadKey() {
-  for (;;) {
-    if (Poll()) {
-      CheckBreak();
-      return Take();
-    }
-    int fd = TerminalViewFd();
-    if (fd < 0) RaiseFault(100, "waiting for a key at the local keyboard, with no terminal to read it from");
-    bool ready = WaitForInput(&fd, 1, 100);
-    // A blocking read is a local dialogue: a request to end, or the loss of
-    // the terminal, ends the program in order.
-    if (TerminateRequested() || HangupReceived()) StopProgram(0);
-    if (ready && !Poll() && TerminalHungUp(fd)) DisableTerminalView();
-  }
-}
+std::uint8_t ReadKey() { return WaitForKey(false).byte; }
 
 std::string ReadKeyboardLine(std::size_t max) {
   std::string line;
@@ -141,32 +140,64 @@ std::string ReadKeyboardLine(std::size_t max) {
       if (!line.empty()) {
         line.pop_back();
         ConsoleWrite("\b \b");
-        ConsoleFlush();
       }
       continue;
     }
     if (c < 32 || line.size() >= max) continue;
     line += static_cast<char>(c);
     ConsoleWriteChar(static_cast<char>(c));
-    ConsoleFlush();
   }
   ConsoleWriteLine();
-  ConsoleFlush();
   return line;
 }
 
-int KeyboardFd() {
-  TerminalViewRefresh();
-  return TerminalViewFd();
+std::string ReadKeyboardText(std::size_t maxBytes) {
+  std::vector<std::string> characters;  // each as UTF-8
+  std::size_t bytes = 0;
+  for (;;) {
+    KeyByte k = WaitForKey(true);
+    if (k.hasByte && k.byte == 13) break;
+    if (k.hasByte && k.byte == 0) {
+      (void)ReadKey();  // the scan code of an extended key
+      continue;
+    }
+    if (k.hasByte && k.byte == 8) {
+      if (!characters.empty()) {
+        bytes -= characters.back().size();
+        characters.pop_back();
+        ConsoleWrite("\b \b");
+      }
+      continue;
+    }
+    if (k.text < 32 || k.text == 127) continue;
+    std::string utf8;
+    AppendUtf8(utf8, k.text);
+    if (bytes + utf8.size() > maxBytes) continue;
+    characters.push_back(utf8);
+    bytes += utf8.size();
+    ConsoleWriteChar(k.hasByte ? static_cast<char>(k.byte) : '?');
+  }
+  ConsoleWriteLine();
+  std::string text;
+  for (const std::string& c : characters) text += c;
+  return text;
 }
 
+int KeyboardFd() { return TerminalViewFd(); }
+
 void PushTestKeys(std::string_view keys) {
-  DisableTerminalView();  // scripted keys are a test: no terminal is ever used
-  for (char c : keys) gScripted.push_back(static_cast<std::uint8_t>(c));
+  bool scanNext = false;
+  for (char c : keys) {
+    auto b = static_cast<std::uint8_t>(c);
+    // The byte after a 0 is a scan code, no character.
+    char32_t text = scanNext ? 0 : b < 32 ? b : Cp437ToUnicode(b);
+    gScripted.push_back(KeyByte{b, true, text});
+    scanNext = !scanNext && b == 0;
+  }
 }
 
 void ResetKeyboardForTests() {
-  DisableTerminalView();
   gScripted.clear();
   gPending.clear();
+  gDecoder = TerminalKeyDecoder{};
 }

@@ -1,9 +1,10 @@
-// The local keyboard: the sysop's terminal keys as PC keys. Printable bytes
+// The local keyboard: the sysop's terminal keys as PC keys (platform/
+// terminal_keys.h turns the terminal's bytes into them). Printable bytes
 // arrive as themselves, Enter as 13, Backspace as 8, Esc as 27; F1-F10 as an
 // extended key: 0 followed by scan codes 59-68 on the next read; other
-// extended keys as 0 and their PC scan codes. Ctrl-C is the Ctrl-Break of the
-// PC: "^C" is shown and the program stops with exit code 255.
-// Without a terminal there are no local keys.
+// extended keys (Alt with a key among them) as 0 and their PC scan codes.
+// Ctrl-C is the Ctrl-Break of the PC: "^C" is shown and the program stops
+// with exit code 255. Without a terminal there are no local keys.
 #pragma once
 
 #include <cstdint>
@@ -12,18 +13,18 @@
 
 bool KeyPressed();         // a key is waiting (never blocks)
 // Waits for a key. With no local keyboard at all (no terminal, no scripted
-// keys left) no key can ever come: the read ends the program as a fault with
-// code 100, read past the end of the input.
+// keys left) no key can ever come: the read says why on stderr and ends the
+// program as a fault with code 100, read past the end of the input.
 std::uint8_t ReadKey();
 // Reads a typed line with echo on the console and editing (Backspace), ended
 // by Enter; at most max characters.
 std::string ReadKeyboardLine(std::size_t max = 255);
+// The same for text that is not the PC's, such as a directory's name: the
+// typed characters as UTF-8, at most maxBytes of it, whatever the PC set
+// holds of them; the echo shows PC characters, "?" for one the PC lacks.
+std::string ReadKeyboardText(std::size_t maxBytes);
 // The descriptor to poll for keys, or -1 when there is no local keyboard.
 int KeyboardFd();
-
-// The PC scan code of one of the terminal library's key codes (KEY_F(1),
-// KEY_UP ...), or -1 when the key has none.
-int ScanCodeOfTerminalKey(int key);
 
 // Tests: the keyboard reads these bytes first (extended keys as "\0" + scan).
 void PushTestKeys(std::string_view keys);

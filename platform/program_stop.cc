@@ -1,7 +1,6 @@
 #include "platform/program_stop.h"
 
 #include "platform/before_wait.h"
-#include "platform/terminal_view.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
 
@@ -37,11 +36,9 @@ TerminationState& Termination() { return gTermination; }
 void SetFinalCleanup(FinalCleanup cleanup) { gFinalCleanup = cleanup; }
 void SetStopThrowsForTests(bool enabled) {
   gThrowForTests = enabled;
-  if (enabled) DisableTerminalView();  // a test never takes the terminal over
 }
 
 void ResetProgramStopForTests() {
-  DisableTerminalView();
   gInstalled = nullptr;
   gTermination = TerminationState{};
   gStopping = false;

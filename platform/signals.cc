@@ -13,12 +13,15 @@ namespace {
 
 volatile std::sig_atomic_t gHangup = 0;
 volatile std::sig_atomic_t gTerminate = 0;
+volatile std::sig_atomic_t gResized = 0;
 int gWake[2] = {-1, -1};
 
 void OnSignal(int sig) {
   int saved = errno;
   if (sig == SIGHUP) {
     gHangup = 1;
+  } else if (sig == SIGWINCH) {
+    gResized = 1;
   } else {
     gTerminate = 1;
   }
@@ -29,10 +32,14 @@ void OnSignal(int sig) {
   errno = saved;
 }
 
+void OpenWakePipe() {
+  if (gWake[0] < 0 && ::pipe2(gWake, O_NONBLOCK | O_CLOEXEC) != 0) gWake[0] = gWake[1] = -1;
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
-  if (gWake[0] < 0 && ::pipe2(gWake, O_NONBLOCK | O_CLOEXEC) != 0) gWake[0] = gWake[1] = -1;
+  OpenWakePipe();
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -42,6 +49,21 @@ void InstallSignalHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void WatchTerminalResize() {
+  OpenWakePipe();
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, nullptr);
+}
+
+bool TakeTerminalResize() {
+  if (gResized == 0) return false;
+  gResized = 0;
+  return true;
 }
 
 bool HangupReceived() { return gHangup != 0; }

@@ -8,6 +8,10 @@
 void InstallSignalHandlers();
 bool HangupReceived();
 bool TerminateRequested();
+// The terminal's window changed size: watched from the first call on; the
+// handler only notes it and wakes any wait. True once per change.
+void WatchTerminalResize();
+bool TakeTerminalResize();
 // Readable once a signal has arrived (for poll); -1 before installation.
 int SignalWakeFd();
 // A hang-up, terminate or interrupt signal that arrived outside a stop

@@ -2,16 +2,18 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -22,23 +24,46 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/program_stop.h"
+#include "platform/screen.h"
+#include "platform/signals.h"
+#include "platform/before_wait.h"
 #include "platform/write_all.h"
 
 namespace {
 
-enum class ViewState { NotStarted, Active, Ended, Disabled };
+enum class ViewState { Undecided, Allowed, Active, Ended, Disabled };
 
-ViewState gState = ViewState::NotStarted;
-SCREEN* gTerm = nullptr;
-FILE* gOut = nullptr;
-FILE* gIn = nullptr;
-int gFd = -1;
-bool gColours = false;
-bool gSixteen = false;           // the palette has 16 colours: bright without bold
-bool gAlternateScreen = false;   // the terminal restores its old text at the end
-std::uint64_t gDrawnGeneration = 0;
-std::uint64_t gBellsRung = 0;
-bool gDrawnOnce = false;
+using DrawnCells = std::array<std::array<ScreenCell, TextScreen::kColumns>, TextScreen::kRows>;
+
+// Everything the view holds about the terminal and what it has drawn there.
+struct TerminalView {
+  ViewState state = ViewState::Undecided;
+  bool reportOnStderr = true;
+  std::string missingReason;
+  SCREEN* term = nullptr;
+  FILE* out = nullptr;
+  FILE* in = nullptr;
+  int fd = -1;                  // the terminal, for reading keys and its size
+  termios saved{};              // the terminal's settings as the view found them
+  bool haveSaved = false;
+  bool colours = false;
+  bool sixteen = false;         // the palette has 16 colours: bright without bold
+  bool alternateScreen = false; // the terminal restores its old text at the end
+  // Written by the fatal-signal handler, which may not call the library.
+  std::array<char, 256> reset{};
+  std::size_t resetLength = 0;
+  std::uint64_t drawnGeneration = 0;
+  std::uint64_t bellsRung = 0;
+  bool drawnOnce = false;
+  int top = 1, left = 1;        // the first screen row and column shown
+  DrawnCells drawn{};           // by terminal row and column
+};
+
+TerminalView gView;
+
+// Where a terminal's own description is missing, the first of these that the
+// system knows is used: every ANSI terminal program understands them.
+constexpr const char* kFallbackTerminals[] = {"xterm-256color", "xterm", "vt100", "ansi"};
 
 // PC colour (0-7) to the terminal's colour number.
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
@@ -48,7 +73,7 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR
 // default, which stands for light grey on black; the pair that light grey on
 // black would have takes black on black instead.
 short PairOf(int fore, int back) {
-  int index = gSixteen ? fore * 8 + back : (fore & 7) * 8 + back;
+  int index = gView.sixteen ? fore * 8 + back : (fore & 7) * 8 + back;
   const int grey = 7 * 8;
   if (index == grey) return 0;
   if (index == 0) return static_cast<short>(grey);
@@ -56,15 +81,15 @@ short PairOf(int fore, int back) {
 }
 
 void SetUpColours() {
-  gColours = has_colors();
-  if (!gColours) return;
+  gView.colours = has_colors();
+  if (!gView.colours) return;
   start_color();
-  gSixteen = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
-  if (!gSixteen && COLOR_PAIRS < 8 * 8) {
-    gColours = false;
+  gView.sixteen = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
+  if (!gView.sixteen && COLOR_PAIRS < 8 * 8) {
+    gView.colours = false;
     return;
   }
-  int fores = gSixteen ? 16 : 8;
+  int fores = gView.sixteen ? 16 : 8;
   for (int f = 0; f < fores; ++f) {
     for (int b = 0; b < 8; ++b) {
       short pair = PairOf(f, b);
@@ -81,9 +106,9 @@ void DrawCell(int row, int col, const ScreenCell& cell) {
   bool blink = (cell.attr & 0x80) != 0;
   attr_t attrs = A_NORMAL;
   short pair = 0;
-  if (gColours) {
+  if (gView.colours) {
     pair = PairOf(fore, back);
-    if (fore >= 8 && !gSixteen) attrs |= A_BOLD;
+    if (fore >= 8 && !gView.sixteen) attrs |= A_BOLD;
   } else {
     if (fore >= 8) attrs |= A_BOLD;
     if (back != 0) attrs |= A_REVERSE;
@@ -95,41 +120,82 @@ void DrawCell(int row, int col, const ScreenCell& cell) {
   mvadd_wch(row, col, &cc);
 }
 
-void Draw(bool force) {
+// Takes the terminal's new size after a resize.
+void FollowResize() {
+  winsize size{};
+  if (::ioctl(gView.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    resize_term(size.ws_row, size.ws_col);
+  clear();
+}
+
+// Draws one screen row on a terminal row, from the first column shown.
+void DrawRow(int terminalRow, int screenRow, int width, bool all) {
   const TextScreen& s = LocalScreen();
-  if (!force && gDrawnOnce && s.generation == gDrawnGeneration && s.bells == gBellsRung) return;
-  int rows = LINES < TextScreen::kRows ? LINES : TextScreen::kRows;
-  int cols = COLS < TextScreen::kColumns ? COLS : TextScreen::kColumns;
+  for (int x = 0; x < width; ++x) {
+    const ScreenCell& cell = s.cells[screenRow - 1][gView.left - 1 + x];
+    ScreenCell& was = gView.drawn[terminalRow][x];
+    if (!all && was.ch == cell.ch && was.attr == cell.attr) continue;
+    DrawCell(terminalRow, x, cell);
+    was = cell;
+  }
+}
+
+void Draw(bool force) {
+  if (TakeTerminalResize()) {
+    FollowResize();
+    force = true;
+  }
+  const TextScreen& s = LocalScreen();
+  if (!force && gView.drawnOnce && s.generation == gView.drawnGeneration && s.bells == gView.bellsRung) return;
+  const int height = LINES, width = COLS < TextScreen::kColumns ? COLS : TextScreen::kColumns;
+  // A short terminal keeps the screen's last row on its own last row; the
+  // rows above follow the cursor through the rest of the screen.
+  const bool pinned = height < TextScreen::kRows;
+  const int body = pinned ? height - 1 : TextScreen::kRows;
+  const int scrolled = pinned ? TextScreen::kRows - 1 : TextScreen::kRows;
+  int top = ScrollOrigin(gView.top, s.cursorY, body, scrolled);
+  int left = ScrollOrigin(gView.left, s.cursorX, width, TextScreen::kColumns);
   // Only the cells that changed since the last drawing are handed to ncurses:
   // the status line's clock changes every second and is all that changes
   // while a door waits for a key.
-  static std::array<std::array<ScreenCell, TextScreen::kColumns>, TextScreen::kRows> drawn;
-  bool all = force || !gDrawnOnce;
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < cols; ++x) {
-      const ScreenCell& cell = s.cells[y][x];
-      ScreenCell& was = drawn[y][x];
-      if (!all && was.ch == cell.ch && was.attr == cell.attr) continue;
-      DrawCell(y, x, cell);
-      was = cell;
-    }
+  bool all = force || !gView.drawnOnce || top != gView.top || left != gView.left;
+  gView.top = top;
+  gView.left = left;
+  for (int y = 0; y < body; ++y) DrawRow(y, top + y, width, all);
+  if (pinned && height > 0) DrawRow(height - 1, TextScreen::kRows, width, all);
+  int cy = -1;
+  if (pinned && s.cursorY == TextScreen::kRows) {
+    cy = height - 1;
+  } else if (s.cursorY >= top && s.cursorY < top + body) {
+    cy = s.cursorY - top;
   }
-  int cy = s.cursorY - 1, cx = s.cursorX - 1;
-  if (cy < rows && cx < cols) move(cy, cx);
-  curs_set(s.cursorVisible ? 1 : 0);
-  if (s.bells != gBellsRung) beep();  // bells rung before the view started too
-  gBellsRung = s.bells;
+  int cx = s.cursorX - left;
+  bool cursorShown = cy >= 0 && cx >= 0 && cx < width;
+  if (cursorShown) move(cy, cx);
+  curs_set(s.cursorVisible && cursorShown ? 1 : 0);
+  if (s.bells != gView.bellsRung) beep();  // bells rung before the view started too
+  gView.bellsRung = s.bells;
   refresh();
-  gDrawnGeneration = s.generation;
-  gDrawnOnce = true;
+  gView.drawnGeneration = s.generation;
+  gView.drawnOnce = true;
 }
 
-// Fatal signals: the terminal is restored, then the signal takes its default
-// course (a core dump where the system keeps them).
+// Fatal signals: the terminal is put back with what a signal handler may
+// use (write and tcsetattr), then the signal takes its default course (a core
+// dump where the system keeps them).
 void OnFatalSignal(int sig) {
-  if (gState == ViewState::Active) endwin();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  if (gView.state == ViewState::Active) {
+    std::size_t done = 0;
+    while (done < gView.resetLength) {
+      ssize_t n = ::write(gView.fd, gView.reset.data() + done, gView.resetLength - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (gView.haveSaved) ::tcsetattr(gView.fd, TCSANOW, &gView.saved);
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
 }
 
 void InstallFatalSignalHandlers() {
@@ -142,12 +208,26 @@ void InstallFatalSignalHandlers() {
   }
 }
 
-void AtProgramEnd() {
-  if (gState == ViewState::Active) StopTerminalView(true);
+// A terminal capability, or null when the terminal has none.
+const char* Capability(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') return nullptr;
+  return value;
 }
 
-void AtExit() {
-  if (gState == ViewState::Active) StopTerminalView(true);
+// The bytes that end the view's settings on the terminal: attributes off,
+// the cursor shown, the normal screen back.
+void PrepareReset() {
+  std::string reset;
+  for (const char* name : {"sgr0", "cnorm", "rmcup"})
+    if (const char* value = Capability(name)) reset += value;
+  reset += "\r\n";
+  gView.resetLength = reset.size() < gView.reset.size() ? reset.size() : gView.reset.size();
+  std::memcpy(gView.reset.data(), reset.data(), gView.resetLength);
+}
+
+void AtProgramEnd() {
+  if (gView.state == ViewState::Active) StopTerminalView(true);
 }
 
 bool UsesUtf8() {
@@ -156,72 +236,117 @@ bool UsesUtf8() {
 }
 
 void CloseFiles() {
-  if (gOut) std::fclose(gOut);
-  if (gIn) std::fclose(gIn);
-  gOut = gIn = nullptr;
-  gFd = -1;
+  if (gView.out) std::fclose(gView.out);
+  if (gView.in) std::fclose(gView.in);
+  gView.out = gView.in = nullptr;
+  gView.fd = -1;
+}
+
+// The terminal library on the first description that fits; false with the
+// reason when none does.
+bool OpenDescription() {
+  const char* own = std::getenv("TERM");
+  std::string tried;
+  if (own != nullptr && *own != '\0') {
+    gView.term = newterm(own, gView.out, gView.in);
+    if (gView.term != nullptr) return true;
+    tried = std::string("TERM=") + own + " has no terminal description here, nor has any of";
+  } else {
+    tried = "TERM is not set and this system has no description for any of";
+  }
+  for (const char* fallback : kFallbackTerminals) {
+    gView.term = newterm(fallback, gView.out, gView.in);
+    if (gView.term != nullptr) return true;
+    tried += std::string(" ") + fallback;
+  }
+  gView.missingReason = tried;
+  return false;
 }
 
 bool Start() {
-  if (std::getenv("ZEZERAD_NO_TERMINAL") != nullptr) return false;
+  if (std::getenv("ZEZERAD_NO_TERMINAL") != nullptr) {
+    gView.missingReason = "ZEZERAD_NO_TERMINAL is set";
+    gView.reportOnStderr = false;
+    return false;
+  }
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    gView.missingReason = "there is no terminal (the program has no controlling terminal)";
+    return false;
+  }
   int inFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (inFd < 0) {
-    ::close(fd);
-    return false;
-  }
-  gOut = ::fdopen(fd, "w");
-  gIn = ::fdopen(inFd, "r");
-  if (!gOut || !gIn) {
-    if (!gOut) ::close(fd);
-    if (!gIn) ::close(inFd);
+  gView.out = inFd < 0 ? nullptr : ::fdopen(fd, "w");
+  gView.in = gView.out == nullptr ? nullptr : ::fdopen(inFd, "r");
+  if (gView.in == nullptr) {
+    if (gView.out == nullptr) ::close(fd);
+    if (inFd >= 0) ::close(inFd);
     CloseFiles();
+    gView.missingReason = "the terminal could not be opened";
     return false;
   }
-  gFd = inFd;
+  gView.fd = inFd;
+  gView.haveSaved = ::tcgetattr(inFd, &gView.saved) == 0;
   // The view draws Unicode: a terminal whose locale is not UTF-8 still gets
   // UTF-8, which every current terminal program shows.
   std::setlocale(LC_CTYPE, "");
   if (!UsesUtf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
-  const char* type = std::getenv("TERM");
-  if (type == nullptr || *type == '\0') type = "vt100";
-  gTerm = newterm(type, gOut, gIn);
-  if (gTerm == nullptr) {
+  // Resizes are noted by the program's own handler, before the library would
+  // put one of its own there.
+  WatchTerminalResize();
+  if (!OpenDescription()) {
     CloseFiles();
     return false;
   }
-  set_term(gTerm);
+  set_term(gView.term);
   // Without cursor addressing the screen cannot be drawn.
-  const char* address = tigetstr(const_cast<char*>("cup"));
-  if (address == nullptr || address == reinterpret_cast<char*>(-1)) {
+  if (Capability("cup") == nullptr) {
+    const char* type = std::getenv("TERM");
+    gView.missingReason = std::string("the terminal (TERM=") + (type ? type : "") + ") cannot place the cursor";
     endwin();
-    delscreen(gTerm);
-    gTerm = nullptr;
+    delscreen(gView.term);
+    gView.term = nullptr;
+    if (gView.haveSaved) ::tcsetattr(gView.fd, TCSANOW, &gView.saved);
     CloseFiles();
     return false;
   }
-  const char* leave = tigetstr(const_cast<char*>("rmcup"));
-  gAlternateScreen = leave != nullptr && leave != reinterpret_cast<char*>(-1) && *leave != '\0';
+  gView.alternateScreen = Capability("rmcup") != nullptr;
+  PrepareReset();
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   scrollok(stdscr, FALSE);
-  set_escdelay(25);
   SetUpColours();
-  gState = ViewState::Active;
+  gView.state = ViewState::Active;
   SetFinalCleanup(AtProgramEnd);
   static bool atExitInstalled = false;
   if (!atExitInstalled) {
-    std::atexit(AtExit);
+    std::atexit(AtProgramEnd);
     atExitInstalled = true;
   }
   InstallFatalSignalHandlers();
-  gDrawnOnce = false;
+  gView.drawnOnce = false;
+  gView.top = gView.left = 1;
+  (void)TakeTerminalResize();
   clear();
   return true;
+}
+
+// Starts the view when it may; true while it is active.
+bool Started() {
+  if (gView.state == ViewState::Allowed && !Start()) {
+    gView.state = ViewState::Ended;
+    if (gView.reportOnStderr) {
+      std::string line = "ZEZERAD: no local view: " + gView.missingReason + ".\n";
+      (void)!::write(2, line.data(), line.size());
+    }
+  }
+  return gView.state == ViewState::Active;
+}
+
+// Before every wait: the screen as it stands.
+void BeforeWait() {
+  if (Started()) Draw(false);
 }
 
 // The number of the last row that is not blank, 0 when all are.
@@ -259,81 +384,81 @@ std::string ScreenText(int fd) {
 
 }  // namespace
 
-bool TerminalViewActive() { return gState == ViewState::Active; }
-
-void TerminalViewRefresh() {
-  if (gState == ViewState::NotStarted) {
-    if (!Start()) {
-      gState = ViewState::Ended;
-      return;
-    }
-  }
-  if (gState != ViewState::Active) return;
-  Draw(false);
+int ScrollOrigin(int previous, int cursor, int shown, int total) {
+  if (shown <= 0 || shown >= total) return 1;
+  int last = total - shown + 1;
+  int origin = previous < 1 ? 1 : previous > last ? last : previous;
+  if (cursor < 1 || cursor > total) return origin;
+  if (cursor < origin) return cursor;
+  if (cursor >= origin + shown) return cursor - shown + 1;
+  return origin;
 }
 
+void AllowTerminalView(bool reportOnStderr) {
+  if (gView.state != ViewState::Undecided) return;
+  gView.state = ViewState::Allowed;
+  gView.reportOnStderr = reportOnStderr;
+  AddBeforeWaitHook(BeforeWait);
+}
+
+bool TerminalViewActive() { return gView.state == ViewState::Active; }
+
 void StopTerminalView(bool leaveText) {
-  if (gState != ViewState::Active) return;
+  if (gView.state != ViewState::Active) return;
   Draw(false);
   curs_set(1);
   endwin();
-  if (leaveText && !gAlternateScreen) {
+  if (leaveText && !gView.alternateScreen) {
     // The drawn text stays on this terminal: the cursor goes to the line
     // below it, so that what follows does not cover it.
     int below = LastTextRow();
-    int rows = LINES < TextScreen::kRows ? LINES : TextScreen::kRows;
-    if (below > rows) below = rows;
-    const char* address = tigetstr(const_cast<char*>("cup"));
-    auto put = [](int c) { return std::fputc(c, gOut); };
+    if (LINES < TextScreen::kRows) below = LINES;
+    const char* address = Capability("cup");
+    auto put = [](int c) { return std::fputc(c, gView.out); };
     if (below < LINES) {
       tputs(tiparm(address, below, 0), 1, put);
     } else {
       tputs(tiparm(address, LINES - 1, 0), 1, put);
-      std::fputs("\r\n", gOut);
+      std::fputs("\r\n", gView.out);
     }
-    std::fflush(gOut);
+    std::fflush(gView.out);
   }
-  delscreen(gTerm);
-  gTerm = nullptr;
-  gState = ViewState::Ended;
-  if (leaveText && gAlternateScreen) {
-    std::fflush(gOut);
-    (void)WriteAll(::fileno(gOut), ScreenText(::fileno(gOut)));
-  }
+  delscreen(gView.term);
+  gView.term = nullptr;
+  gView.state = ViewState::Ended;
+  std::fflush(gView.out);
+  if (leaveText && gView.alternateScreen) (void)WriteAll(::fileno(gView.out), ScreenText(::fileno(gView.out)));
   CloseFiles();
 }
 
 void DisableTerminalView() {
-  if (gState == ViewState::Active) StopTerminalView(false);
-  gState = ViewState::Disabled;
+  if (gView.state == ViewState::Active) StopTerminalView(false);
+  gView.state = ViewState::Disabled;
 }
 
-bool IsControllingTerminal(int fd) {
-  // Only the controlling terminal tells the process its session.
-  if (fd < 0 || !::isatty(fd)) return false;
-  pid_t session = ::tcgetsid(fd);
-  return session >= 0 && session == ::getsid(0);
-}
+int TerminalViewFd() { return Started() ? gView.fd : -1; }
 
-int TerminalViewFd() { return gState == ViewState::Active ? gFd : -1; }
-
-bool TerminalViewReadKey(std::uint32_t& key, bool& function) {
-  if (gState != ViewState::Active) return false;
-  for (;;) {
-    wint_t ch = 0;
-    int got = wget_wch(stdscr, &ch);
-    if (got == ERR) return false;
-    if (got == KEY_CODE_YES && ch == KEY_RESIZE) {
-      clear();
-      Draw(true);
-      continue;
-    }
-    key = static_cast<std::uint32_t>(ch);
-    function = got == KEY_CODE_YES;
-    return true;
+long TerminalViewRead(char* buffer, std::size_t size) {
+  if (gView.state != ViewState::Active) return 0;
+  pollfd p{gView.fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return 0;
+  if ((p.revents & POLLIN) != 0) {
+    ssize_t n = ::read(gView.fd, buffer, size);
+    if (n > 0) return static_cast<long>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  } else if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
+    return 0;
   }
+  // The terminal went away (a hang-up with nothing left to read).
+  DisableTerminalView();
+  return -1;
 }
+
+std::string TerminalViewMissingReason() { return gView.missingReason; }
 
 void AllowTerminalViewForTests() {
-  if (gState != ViewState::Active) gState = ViewState::NotStarted;
+  if (gView.state == ViewState::Active) return;
+  gView.state = ViewState::Undecided;
+  gView.missingReason.clear();
+  AllowTerminalView();
 }

@@ -1,34 +1,55 @@
-// The live view of the local screen on the sysop's terminal, the controlling
-// terminal (/dev/tty), through ncurses. Only the screen model is drawn: CP437
-// as Unicode, PC colours, blink as blink or bold. The view starts the first
-// time the console is flushed with a terminal present (and not when the
-// environment variable ZEZERAD_NO_TERMINAL is set), and the terminal is
-// restored on every way out: the program stop, fatal signals, exit().
+// The live view of the in-memory screen on the sysop's terminal, the
+// controlling terminal (/dev/tty), through ncurses. The view only reads the
+// screen: it draws it before the program waits (through the wait hooks) and
+// once more when the program ends. CP437 is drawn as Unicode, PC colours as
+// the terminal's, blink as blink or bold.
+//
+// Nothing is drawn until the program has said where the caller is: until
+// then the screen stays in memory, so that a controlling terminal that turns
+// out to be the caller's line never receives a byte of it.
+//
+// Any terminal size: with 25 rows or more the 80x25 screen is drawn at the
+// top left; with fewer, the screen's last row (the status line) stays on the
+// terminal's last row and the rows above show the part of the screen around
+// the cursor; narrower than 80 columns, the columns around the cursor. A
+// resize redraws at once. A TERM without a terminal description is drawn
+// with the first of xterm-256color, xterm, vt100 and ansi that this system
+// has; a terminal that cannot place the cursor (dumb) or no terminal at all
+// means no view, said once on stderr. The environment variable
+// ZEZERAD_NO_TERMINAL keeps the view off without a word.
+//
+// The terminal is restored on every way out: the program stop, exit(), and
+// fatal signals (there with a prepared reset sequence and tcsetattr only).
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
+#include <string>
 
-// True while the view is drawing on a terminal.
+// The controlling terminal is the sysop's: the view starts at the next wait.
+// With reportOnStderr, a view that cannot start says why on stderr.
+void AllowTerminalView(bool reportOnStderr = true);
+// No view for the rest of the run (the caller's line is the controlling
+// terminal): nothing is drawn and no local keys are read. A view that is
+// already drawing ends without leaving text.
+void DisableTerminalView();
 bool TerminalViewActive();
-// Draws the screen model now (ConsoleFlush calls it); starts the view when
-// it may.
-void TerminalViewRefresh();
 // Restores the terminal; with leaveText the screen's text rows are written to
 // the terminal afterwards, as a DOS program's text stays on the screen.
 void StopTerminalView(bool leaveText);
-// No view for the rest of the run (the caller's line is the controlling
-// terminal): nothing is ever drawn and no local keys are read. A view that is
-// already drawing ends without leaving text.
-void DisableTerminalView();
-// True when fd is the controlling terminal itself.
-bool IsControllingTerminal(int fd);
 
-// For the keyboard: the terminal's descriptor while the view is active (else
-// -1), and one key without waiting. A key is either a character (function
-// false; a Unicode code point) or one of the terminal library's key codes
-// (function true). False when no key is waiting.
+// For the keyboard: the terminal's descriptor while the view is active (the
+// view starts here when it may), else -1.
 int TerminalViewFd();
-bool TerminalViewReadKey(std::uint32_t& key, bool& function);
+// What the terminal has sent, without waiting: the number of bytes read, 0
+// when nothing is there, -1 when the terminal has gone (the view then ends).
+long TerminalViewRead(char* buffer, std::size_t size);
+// Why there is no view, once it has been tried; empty while there may be one.
+std::string TerminalViewMissingReason();
+
+// The first of total rows (or columns) to show in shown of them so that the
+// cursor is among them: the previous one while the cursor stays in sight.
+// A cursor outside 1..total keeps the previous one.
+int ScrollOrigin(int previous, int cursor, int shown, int total);
 
 // Tests that give a child process a pseudo-terminal of its own as its
 // controlling terminal: the view may start again there.

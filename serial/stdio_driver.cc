@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/controlling_terminal.h"
 #include "platform/terminal_view.h"
 #include "serial/line.h"
 
@@ -13,12 +14,6 @@ namespace {
 bool IsSocket(int fd) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-bool SameFile(int a, int b) {
-  struct stat x {}, y {};
-  return ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev &&
-         x.st_ino == y.st_ino && x.st_rdev == y.st_rdev;
 }
 
 std::string Kind(int fd) {
@@ -55,7 +50,7 @@ bool StdioOpen(bool external) {
   if (external) return true;  // used exactly as the BBS left it
   SaveDescriptor(0, line.savedIn);
   SaveDescriptor(1, line.savedOut);
-  if (SameFile(0, 1)) line.savedOut.haveTermios = false;  // one terminal, set once
+  if (SameOpenFile(0, 1)) line.savedOut.haveTermios = false;  // one terminal, set once
   // Raw for the session; whether a hang-up on the modem lines reaches the
   // door, and whether output waits for CTS, stays as the BBS set the line.
   if (line.savedIn.haveTermios) {

@@ -47,8 +47,5 @@ void LocalWriteCoded(std::string_view text) {
   ApplyCodedText(
       text, [](std::string_view piece) { ConsoleWrite(piece); },
       [](int colour) { ConsoleSetForeground(colour); },
-      [](std::string_view rest) {
-        ConsoleWrite(rest);
-        ConsoleFlush();
-      });
+      [](std::string_view rest) { ConsoleWrite(rest); });
 }

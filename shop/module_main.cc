@@ -5,12 +5,14 @@
 #include "platform/clock.h"
 #include "platform/program_path.h"
 #include "platform/program_stop.h"
+#include "platform/terminal_view.h"
 #include "platform/text.h"
 #include "shop/coded_text.h"
 #include "shop/module_state.h"
 
 void ModuleMain(int argc, char** argv) {
   if (argc < 2) {
+    AllowTerminalView();  // no caller: the terminal is the sysop's
     LocalWriteCodedLine("`%The `4Gloamhaven `%Zez Erad!");
     LocalWriteCodedLine("");
     LocalWriteCodedLine("`%You must run this with the CONFIG parameter to configure.");

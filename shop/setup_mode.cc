@@ -9,6 +9,7 @@
 #include "platform/program_stop.h"
 #include "platform/file_ops.h"
 #include "platform/sysop_message.h"
+#include "platform/terminal_view.h"
 #include "shop/coded_text.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
@@ -79,6 +80,7 @@ void UninstallStep() {
 
 void SetupMode() {
   SetSysopMessageSource("Setup");
+  AllowTerminalView();  // a local dialogue: the terminal is the sysop's
   ConsoleClearWindow();
   LocalWriteCodedLine("`%The `4Gloamhaven`% Zez Erad Setup!");
   LocalWriteCodedLine("");

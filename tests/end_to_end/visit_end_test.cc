@@ -41,13 +41,15 @@ TEST_F(VisitTest, StartUpFailures) {
     bool remote;          // a caller named by a DOOR.SYS
     const char* removed;  // file removed from the sample
     // Shown on the sysop's screen ("" for nothing): the text, then, when
-    // there is more, the KESH directory's path and the rest.
+    // there is more, the KESH directory's path and the rest. Before the
+    // control file says where the caller is, a controlling terminal on
+    // standard input may be the caller's: nothing is drawn.
     const char* text;
     const char* afterPath;
     int exitCode;
   };
   const Case cases[] = {
-      {"node control file", false, "kesh/node1.dat", "Configuration file, ", "node1.dat, is missing!", 0},
+      {"node control file", false, "kesh/node1.dat", "", nullptr, 0},
       {"drop file", true, "bbs/DOOR.SYS", "ERROR: Cannot load DOOR.SYS", nullptr, 0},
       {"node information file", false, "kesh/info.1", "", nullptr, 2},
       {"player file", false, "kesh/player.dat", "", "player.dat does not exist!", 0},

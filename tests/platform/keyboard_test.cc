@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <curses.h>
-
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
@@ -14,17 +12,6 @@ class KeyboardTest : public ::testing::Test {
   void SetUp() override { support::ResetPlatformState({12, 0, 0, 0}); }
   void TearDown() override { support::RestorePlatformState(); }
 };
-
-TEST(KeyboardScanCodes, TerminalKeysToPcScanCodes) {
-  struct Case {
-    int key;
-    int scan;
-  } cases[] = {{KEY_F(1), 59},  {KEY_F(10), 68}, {KEY_F(11), 133}, {KEY_F(12), 134}, {KEY_UP, 72},
-               {KEY_DOWN, 80},  {KEY_LEFT, 75},  {KEY_RIGHT, 77},  {KEY_HOME, 71},   {KEY_END, 79},
-               {KEY_PPAGE, 73}, {KEY_NPAGE, 81}, {KEY_IC, 82},     {KEY_DC, 83},     {KEY_MOUSE, -1},
-               {KEY_F(13), -1}};
-  for (const Case& c : cases) EXPECT_EQ(ScanCodeOfTerminalKey(c.key), c.scan) << c.key;
-}
 
 TEST_F(KeyboardTest, ExtendedKeysTakeTwoReads) {
   PushTestKeys(std::string("a\0;", 3));
@@ -45,6 +32,16 @@ TEST_F(KeyboardTest, LineInputEchoesAndEdits) {
   EXPECT_EQ(ConsoleWhereY(), 2);
   PushTestKeys("\b\b123456\r");
   EXPECT_EQ(ReadKeyboardLine(4), "1234");
+}
+
+// Typed text keeps the characters as UTF-8, also one the PC set lacks, and
+// edits by whole characters.
+TEST_F(KeyboardTest, TypedTextIsUtf8) {
+  PushTestKeys(std::string("caf\x82/\x82\b\0Kx\r", 11));  // \x82 is the PC's e acute
+  EXPECT_EQ(ReadKeyboardText(254), "caf\xC3\xA9/x");
+  EXPECT_EQ(ConsoleRowText(1).substr(0, 7), "caf\x82/x ");
+  PushTestKeys("\x82\x82\x82z\r");
+  EXPECT_EQ(ReadKeyboardText(5), "\xC3\xA9\xC3\xA9z");  // a character that does not fit is not cut
 }
 
 TEST_F(KeyboardTest, CtrlCShowsAndStopsWith255) {

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/controlling_terminal.h"
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
 #include "platform/terminal_view.h"
+#include "platform/before_wait.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -106,7 +108,7 @@ TEST(TerminalView, DrawsReadsKeysAndRestores) {
     ConsoleSetForeground(12);
     ConsoleWrite("red");
     ConsoleSetForeground(7);
-    ConsoleFlush();
+    RunBeforeWaitHooks();
     if (!TerminalViewActive() || KeyboardFd() < 0) ::_exit(3);
     termios t{};
     ::tcgetattr(tty, &t);
@@ -119,7 +121,7 @@ TEST(TerminalView, DrawsReadsKeysAndRestores) {
     ConsoleWriteLine();
     ConsoleWrite("keys" + keys);
     ConsoleWriteLine();
-    ConsoleFlush();
+    RunBeforeWaitHooks();
     ReadKey();  // Ctrl-C: stops the program
     ::_exit(4);
   });
@@ -153,7 +155,7 @@ TEST(TerminalView, FatalSignalRestoresTheTerminal) {
   child.Start([](int) {
     AllowTerminalViewForTests();
     ConsoleWrite("about to fail");
-    ConsoleFlush();
+    RunBeforeWaitHooks();
     if (!TerminalViewActive()) ::_exit(3);
     std::abort();
   });
