@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr std::string_view kClearScreen = "\x1b[2J";
+// Clear, then home: many terminals leave the cursor where it was on a clear.
+constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 constexpr std::string_view kClearToEol = "\x1b[K";
 constexpr std::string_view kMorePrompt = "<More>";
 constexpr std::string_view kScreenOffNotice = "Local screen mode turned off.";

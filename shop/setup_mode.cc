@@ -32,7 +32,8 @@ void AskForHostDir() {
     LocalWriteCodedLine("");
     LocalWriteCoded(kPathPrompt);
     // One place is kept for the separator, so it is never cut off.
-    std::string typed = ReadKeyboardLine(254);
+    // The name as the file system has it (UTF-8), whatever the PC set holds.
+    std::string typed = ReadKeyboardText(254);
     Module.SetupDir = typed.empty() ? std::string(kDefaultHostDir) : typed;
     LocalWriteCodedLine("");
     LocalWriteCoded("`2Path is...");

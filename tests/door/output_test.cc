@@ -16,7 +16,7 @@ TEST_F(OutputTest, BothSidesGetTheSameText) {
   DoorWriteLine("");
   DoorClearToEol();
   DoorClearScreen();
-  const std::string sent = "Hi there\r\n\r\n" + Esc("[K") + Esc("[2J");
+  const std::string sent = "Hi there\r\n\r\n" + Esc("[K") + Esc("[2J") + Esc("[H");
   EXPECT_EQ(Line().Read(sent.size()), sent);
   EXPECT_EQ(Door.LineCounter, 1);  // the clear resets the count
 }
@@ -58,7 +58,7 @@ TEST_F(OutputTest, MorePromptAfterTwentyThreeLines) {
   Door.LocalAnsi = 1;
   PushTestKeys("ab");
   DoorClearScreen();
-  std::string sent = Line().Read(4);
+  std::string sent = Line().Read(7);  // the clear
   for (int i = 1; i <= 22; ++i) DoorWriteLine("line");
   EXPECT_TRUE(KeyPressed());  // no pause yet
   DoorWriteLine("line");      // the 23rd pauses and takes a key

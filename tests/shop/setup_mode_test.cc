@@ -92,6 +92,20 @@ TEST_F(SetupModeTest, AWrongPathIsAskedAgainThenTheEntryIsInstalled) {
   EXPECT_EQ(ReadList(), "Other Module\r\n" + Entry());
 }
 
+// A directory named with a letter beyond ASCII: typed at the keyboard as the
+// PC's character, tested and stored as the file system's UTF-8.
+TEST_F(SetupModeTest, ADirectoryNamedInUtf8IsVerified) {
+  const std::string utf8 = dir_ + "/caf\xC3\xA9";
+  fs::create_directory(utf8);
+  std::ofstream(utf8 + "/3rdparty.dat", std::ios::binary) << "Other Module\r\n";
+  EXPECT_EQ(RunSetup(dir_ + "/caf\x82\r "), 0);
+  EXPECT_EQ(Row(4), kPrompt + dir_ + "/caf\x82");
+  EXPECT_EQ(Row(6), "Path is...VERIFIED!");
+  EXPECT_EQ(Module.SetupDir.str(), utf8 + "/");
+  EXPECT_EQ(support::ReadFile(utf8 + "/3rdparty.dat"),
+            "Other Module\r\n/srv/doors/petshop/ZEZERAD * " + utf8 + "/\r\n" + kTitle + "\r\n");
+}
+
 TEST_F(SetupModeTest, EnterTakesTheDefaultDirectory) {
   if (fs::exists("/opt/kesh/3rdparty.dat")) GTEST_SKIP() << "a real module list is at the default place";
   // Enter, then no more keys: the prompt comes again and the keyboard runs dry.

@@ -18,7 +18,7 @@
 namespace {
 
 const std::string E = "\x1b[";
-const std::string kClear = E + "2J";
+const std::string kClear = E + "2J" + E + "H";
 
 struct Player {
   std::int32_t gold = 0;
