@@ -1,7 +1,5 @@
 #include "platform/keyboard.h"
 
-#include <unistd.h>
-
 #include <deque>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "platform/signals.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_view.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -92,9 +91,8 @@ void CheckBreak(bool textToo) {
 [[noreturn]] void NoLocalKeyboard() {
   std::string why = TerminalViewMissingReason();
   if (!why.empty()) {
-    std::string line = "ZEZERAD: no local keyboard: " + why +
-                       ". Setup and a local logon need the sysop's terminal.\n";
-    (void)!::write(2, line.data(), line.size());
+    (void)WriteAll(2, "ZEZERAD: no local keyboard: " + why + ". Setup and a local logon need the sysop's terminal.\n",
+                   1000);
   }
   RaiseFault(100);
 }

@@ -337,8 +337,7 @@ bool Started() {
   if (gView.state == ViewState::Allowed && !Start()) {
     gView.state = ViewState::Ended;
     if (gView.reportOnStderr) {
-      std::string line = "ZEZERAD: no local view: " + gView.missingReason + ".\n";
-      (void)!::write(2, line.data(), line.size());
+      (void)WriteAll(2, "ZEZERAD: no local view: " + gView.missingReason + ".\n", 1000);
     }
   }
   return gView.state == ViewState::Active;

@@ -43,8 +43,9 @@ PlayerRecord Record(const Player& p) {
 std::string Plain(const std::string& bytes) {
   std::string out;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1b') {
-      while (i < bytes.size() && bytes[i] != 'm' && bytes[i] != 'J') ++i;
+    if (bytes[i] == '\x1b') {  // a sequence: ESC [, parameters, a final letter
+      for (i += 2; i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~'); ++i) {
+      }
       continue;
     }
     out += bytes[i];
