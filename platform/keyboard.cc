@@ -20,6 +20,7 @@ struct KeyByte {
   std::uint8_t byte = 0;
   bool hasByte = true;
   char32_t text = 0;
+  bool scan = false;  // the second byte of an extended key
 };
 
 std::deque<KeyByte> gScripted;  // the tests' keys, read first
@@ -31,7 +32,7 @@ void Queue(const std::vector<TypedKey>& keys) {
   for (const TypedKey& k : keys) {
     if (k.extended) {
       gPending.push_back(KeyByte{0, true, 0});
-      gPending.push_back(KeyByte{k.scan, true, 0});
+      gPending.push_back(KeyByte{k.scan, true, 0, true});
     } else if (k.pc >= 0) {
       gPending.push_back(KeyByte{static_cast<std::uint8_t>(k.pc), true, k.text});
     } else {
@@ -79,7 +80,7 @@ bool Poll(bool textToo) {
 // Ctrl-C is the Ctrl-Break key: shown, then the program stops with 255.
 void CheckBreak(bool textToo) {
   std::deque<KeyByte>* q = NextQueue(textToo);
-  if (q == nullptr || !q->front().hasByte || q->front().byte != 3) return;
+  if (q == nullptr || !q->front().hasByte || q->front().scan || q->front().byte != 3) return;
   q->pop_front();
   ConsoleWrite("^C");
   ConsoleWriteLine();
@@ -189,7 +190,7 @@ void PushTestKeys(std::string_view keys) {
     auto b = static_cast<std::uint8_t>(c);
     // The byte after a 0 is a scan code, no character.
     char32_t text = scanNext ? 0 : b < 32 ? b : Cp437ToUnicode(b);
-    gScripted.push_back(KeyByte{b, true, text});
+    gScripted.push_back(KeyByte{b, true, text, scanNext});
     scanNext = !scanNext && b == 0;
   }
 }

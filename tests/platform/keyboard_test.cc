@@ -14,12 +14,14 @@ class KeyboardTest : public ::testing::Test {
 };
 
 TEST_F(KeyboardTest, ExtendedKeysTakeTwoReads) {
-  PushTestKeys(std::string("a\0;", 3));
+  PushTestKeys(std::string("a\0;\0\3", 5));
   EXPECT_TRUE(KeyPressed());
   EXPECT_EQ(ReadKey(), 'a');
   EXPECT_EQ(ReadKey(), 0);
   EXPECT_TRUE(KeyPressed());
   EXPECT_EQ(ReadKey(), 59);
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 3);  // Ctrl-@'s scan code, no Ctrl-C
   EXPECT_FALSE(KeyPressed());
   EXPECT_EQ(KeyboardFd(), -1);  // no terminal in tests
 }

@@ -109,6 +109,11 @@ class TmuxPane {
     return pid > 0 ? pid : -1;
   }
 
+  // Gives the pane's terminal another size, as a sysop resizing the window
+  // (the program gets its SIGWINCH).
+  void Resize(int columns, int rows) {
+    Run("resize-window -t zz -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
   // Sends what programs write to the pane's terminal to a file as well.
   void PipeOutputTo(const std::string& file) { Run("pipe-pane -O -t zz " + Quote("cat >> " + Quote(file))); }
   // The server's paste buffers, which a clipboard request would fill.

@@ -1,0 +1,138 @@
+// The sysop's terminal as sysops have it: a TERM this machine has no
+// description for, a window of 24 rows that is resized, Alt keys and
+// Ctrl-Space at the shop's menu, a KESH directory named in UTF-8; and the
+// caller's terminal: every shop screen starts at the top, and a line that is
+// the door's controlling terminal never gets the sysop's screen.
+#include "visit_fixture.h"
+
+namespace visit {
+namespace {
+
+class SysopTerminalTest : public VisitTest {
+ protected:
+  // A local logon on the sysop's pane, with environment settings first.
+  void StartLocalVisit(const std::string& environment = "") {
+    MakeKesh();
+    ASSERT_TRUE(sysop_.Start(environment + Quote(binary_) + " 1 " + Quote(kesh_)));
+    ASSERT_TRUE(sysop_.WaitFor("Please enter your name below")) << sysop_.Screen();
+    sysop_.Keys("Enter");
+    ASSERT_TRUE(sysop_.WaitFor("Shall you enter?")) << sysop_.Screen();
+  }
+  // The row (1-based) that holds the text, 0 when none does.
+  int RowOf(const std::string& text) {
+    const std::string screen = sysop_.Screen();
+    for (int n = 1; n <= 40; ++n)
+      if (Row(screen, n).find(text) != std::string::npos) return n;
+    return 0;
+  }
+  bool StatusOnRow(int row) {
+    return Poll([&] { return RowOf("The Zez Erad - Node 1") == row; }, 20);
+  }
+  void KickAndExpectSaved(const std::string& expected) {
+    sysop_.Type("k");
+    EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
+    ExpectSavedAndUnlocked(expected);
+  }
+};
+
+TEST_F(SysopTerminalTest, TerminalWithoutADescriptionShowsTheWholeView) {
+  StartLocalVisit("TERM=xterm-kitty ");
+  EXPECT_TRUE(StatusOnRow(25)) << sysop_.Screen();
+  EnterAndBuyHampster(sysop_);
+  KickAndExpectSaved(AfterHampster());
+}
+
+// 24 rows: the status line on the last one, the shop above it; a resize to
+// 30 rows and back redraws each time.
+TEST_F(SysopTerminalTest, ShortWindowKeepsTheStatusLineAndFollowsResizes) {
+  ASSERT_TRUE(sysop_.Start("true"));  // a pane of 24 rows before the program starts
+  ASSERT_EQ(sysop_.WaitForExit(), 0);
+  sysop_.Resize(80, 24);
+  StartLocalVisit();
+  EXPECT_TRUE(StatusOnRow(24)) << sysop_.Screen();
+  int menu = RowOf("Shall you enter?");
+  EXPECT_GT(menu, 0);
+  EXPECT_LT(menu, 24);
+  sysop_.Resize(80, 30);
+  EXPECT_TRUE(StatusOnRow(25)) << sysop_.Screen();
+  EXPECT_EQ(Row(sysop_.Screen(), 26), "");
+  sysop_.Resize(80, 24);
+  EXPECT_TRUE(StatusOnRow(24)) << sysop_.Screen();
+  EXPECT_GT(RowOf("Shall you enter?"), 0) << sysop_.Screen();
+  EnterAndBuyHampster(sysop_);
+  KickAndExpectSaved(AfterHampster());
+}
+
+// Alt+B is no Esc, and Ctrl-Space is a key of its own: it does not pair with
+// the D after it into F10, which would eject the caller.
+TEST_F(SysopTerminalTest, AltKeysAndCtrlSpaceLeaveTheVisitRunning) {
+  StartLocalVisit();
+  sysop_.Type("y");
+  ASSERT_TRUE(sysop_.WaitFor("<MORE>")) << sysop_.Screen();
+  sysop_.Type(" ");
+  ASSERT_TRUE(sysop_.WaitFor("What do you wish to do?")) << sysop_.Screen();
+  sysop_.Keys("M-b");
+  sysop_.Keys("C-Space");
+  sysop_.Type("b");
+  ASSERT_TRUE(sysop_.WaitFor("What do you wish to buy?")) << sysop_.Screen();
+  sysop_.Keys("C-Space");
+  sysop_.Type("D");
+  ASSERT_TRUE(sysop_.WaitFor("Buy the")) << sysop_.Screen();
+  EXPECT_EQ(sysop_.Screen().find("The SYSOP has terminated the game"), std::string::npos);
+  sysop_.Type("n");
+  ASSERT_TRUE(sysop_.WaitFor("What do you wish to do?")) << sysop_.Screen();
+  KickAndExpectSaved(before_);
+}
+
+TEST_F(SysopTerminalTest, SetupVerifiesADirectoryNamedInUtf8) {
+  kesh_ = dir_ + "/K\xC3\xA9sh/";
+  MakeKesh();
+  std::ofstream(kesh_ + "3rdparty.dat", std::ios::binary) << "Other Module\r\n";
+  ASSERT_TRUE(sysop_.Start("LANG=C.UTF-8 " + Quote(binary_) + " config"));
+  ASSERT_TRUE(sysop_.WaitFor("Please enter your KESH path")) << sysop_.Screen();
+  sysop_.Type(kesh_);
+  sysop_.Keys("Enter");
+  ASSERT_TRUE(sysop_.WaitFor("Path is...VERIFIED!")) << sysop_.Screen();
+  EXPECT_NE(sysop_.Screen().find("K\xC3\xA9sh"), std::string::npos) << sysop_.Screen();
+  sysop_.Keys("Space");
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
+  EXPECT_NE(ReadFile(kesh_ + "3rdparty.dat").find(" * " + kesh_ + "\r\n"), std::string::npos);
+}
+
+// The caller's terminal (tmux, as most clients are) clears without homing the
+// cursor: each screen of the shop must still start at its top.
+TEST_F(SysopTerminalTest, EveryShopScreenStartsAtTheCallersTopRow) {
+  std::string tty = StartCaller();
+  MakeKesh("--remote " + Quote(drop_) + " --device " + Quote(tty));
+  StartDoor();
+  ASSERT_TRUE(caller_.WaitFor("Shall you enter?", 30)) << caller_.Screen() << sysop_.Screen();
+  EXPECT_NE(Row(caller_.Screen(), 1).find("After following a path"), std::string::npos) << caller_.Screen();
+  caller_.Type("y");
+  ASSERT_TRUE(caller_.WaitFor("<MORE>")) << caller_.Screen();
+  EXPECT_NE(Row(caller_.Screen(), 1).find("As you enter the building"), std::string::npos) << caller_.Screen();
+  caller_.Type(" ");
+  ASSERT_TRUE(caller_.WaitFor("What do you wish to do?")) << caller_.Screen();
+  EXPECT_NE(Row(caller_.Screen(), 2).find("Rahkar's Zez Erad"), std::string::npos) << caller_.Screen();
+  caller_.Type("k");
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
+}
+
+// A board that gives the door the caller's pseudo-terminal as its
+// controlling terminal (forkpty) and a drop file that is missing: the
+// start-up stops, and not one byte of the sysop's screen reaches the line.
+TEST_F(SysopTerminalTest, CallersControllingTerminalGetsNothingOfTheSysopsScreen) {
+  MakeKesh("--remote " + Quote(drop_) + " --fossil");
+  fs::remove(drop_ + "/DOOR.SYS");
+  const std::string line = dir_ + "/line.out";
+  ASSERT_TRUE(sysop_.StartHeld(Quote(binary_) + " 1 " + Quote(kesh_)));
+  sysop_.PipeOutputTo(line);
+  sysop_.Go();
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
+  const std::string sent = ReadFile(line);
+  EXPECT_EQ(sent.find('\x1b'), std::string::npos) << ::testing::PrintToString(sent);
+  EXPECT_EQ(sent.find(dir_), std::string::npos) << ::testing::PrintToString(sent);
+  EXPECT_EQ(sent.find("DOOR.SYS"), std::string::npos) << ::testing::PrintToString(sent);
+}
+
+}  // namespace
+}  // namespace visit
