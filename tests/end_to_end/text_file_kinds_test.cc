@@ -105,7 +105,11 @@ std::string RunDoor(const Case& c) {
   const std::string before = ReadFile(kesh + "player.dat");
   Plant(dir + "/" + c.file, c.kind);
   support::TmuxPane t(dir);
-  if (!t.Start(Quote(programs.binary) + " 1 " + Quote(kesh))) return "the terminal did not start";
+  // Until the control file is read, a controlling terminal on standard input
+  // or output may be the caller's line and is not drawn on: the door runs
+  // as a sysop's script would, with the pane as its terminal only.
+  const std::string away = std::string(c.file) == "kesh/node1.dat" ? " </dev/null >/dev/null" : "";
+  if (!t.Start(Quote(programs.binary) + " 1 " + Quote(kesh) + away)) return "the terminal did not start";
   std::string f;
   if (c.localLogon) {
     if (!t.WaitFor("Please enter your name below", 30)) return "no name prompt:\n" + t.Screen();
