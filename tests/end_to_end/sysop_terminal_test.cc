@@ -63,6 +63,48 @@ TEST_F(SysopTerminalTest, ShortWindowKeepsTheStatusLineAndFollowsResizes) {
   KickAndExpectSaved(AfterHampster());
 }
 
+// A dumb terminal: the caller's visit runs without the view, and the sysop
+// is told why once on stderr.
+TEST_F(SysopTerminalTest, DumbTerminalRunsTheVisitWithoutTheView) {
+  std::string tty = StartCaller();
+  MakeKesh("--remote " + Quote(drop_) + " --device " + Quote(tty));
+  const std::string err = dir_ + "/stderr.txt";
+  ASSERT_TRUE(sysop_.Start("TERM=dumb " + Quote(binary_) + " 1 " + Quote(kesh_) + " 2>" + Quote(err)));
+  EnterAndBuyHampster(caller_);
+  caller_.Type("k");
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
+  ExpectSavedAndUnlocked(AfterHampster());
+  EXPECT_EQ(ReadFile(err), "ZEZERAD: no local view: the terminal (TERM=dumb) cannot place the cursor.\n");
+  EXPECT_EQ(sysop_.Screen().find("Rahkar"), std::string::npos) << sysop_.Screen();
+}
+
+// Setup and a local logon are typed at a terminal: with a dumb one or none
+// at all they say so on stderr, record it in ERROR.LOG and end with 100.
+TEST_F(SysopTerminalTest, LocalDialoguesWithoutAKeyboardSaySoAndEnd) {
+  MakeKesh();
+  const std::string err = dir_ + "/stderr.txt";
+  struct Case {
+    const char* name;
+    std::string command;
+    const char* why;
+  } cases[] = {
+      {"setup on a dumb terminal", "TERM=dumb " + Quote(binary_) + " config", "cannot place the cursor"},
+      {"local logon without a terminal", "setsid -w " + Quote(binary_) + " 1 " + Quote(kesh_) + " </dev/null",
+       "there is no terminal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ + "/ERROR.LOG");
+    ASSERT_TRUE(sysop_.Start(c.command + " 2>" + Quote(err)));
+    EXPECT_EQ(sysop_.WaitForExit(), 100) << sysop_.Screen();
+    const std::string said = ReadFile(err);
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    EXPECT_NE(said.find("ZEZERAD: no local keyboard:"), std::string::npos) << said;
+    EXPECT_NE(ReadFile(dir_ + "/ERROR.LOG").find("Disk read error, read past eof"), std::string::npos);
+  }
+  EXPECT_TRUE(ReadFile(kesh_ + "player.dat") == before_);
+}
+
 // Alt+B is no Esc, and Ctrl-Space is a key of its own: it does not pair with
 // the D after it into F10, which would eject the caller.
 TEST_F(SysopTerminalTest, AltKeysAndCtrlSpaceLeaveTheVisitRunning) {

@@ -1,7 +1,8 @@
 // The process-wide state of the platform layer put back as a test starts
 // and left as the next test expects it when a test ends: a fresh
 // in-memory console and scripted keyboard, the program stop in its test mode
-// (a stop throws ProgramStopped), no pending signal, and the test clock.
+// (a stop throws ProgramStopped), no pending signal, the test clock, and no
+// terminal view for the rest of the run.
 // For the tests that link the platform library alone; door_state.h builds
 // the door's state on it.
 #pragma once
@@ -11,10 +12,12 @@
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
 #include "platform/signals.h"
+#include "platform/terminal_view.h"
 
 namespace support {
 
 inline void ResetPlatformState(TimeOfDay now) {
+  DisableTerminalView();  // a test never draws on the terminal it runs in
   ResetConsoleForTests();
   ResetKeyboardForTests();
   ResetProgramStopForTests();
