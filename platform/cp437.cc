@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/utf8.h"
+
 namespace {
 
 // Every PC character as the glyph the PC shows for it; the control codes
@@ -37,25 +39,6 @@ constexpr std::array<char32_t, 256> kCp437 = {
 
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  auto put = [&out](unsigned v) { out += static_cast<char>(v); };
-  const auto v = static_cast<unsigned>(cp);
-  if (v < 0x80) {
-    put(v);
-  } else if (v < 0x800) {
-    put(0xC0 | (v >> 6));
-    put(0x80 | (v & 0x3F));
-  } else if (v < 0x10000) {
-    put(0xE0 | (v >> 12));
-    put(0x80 | ((v >> 6) & 0x3F));
-    put(0x80 | (v & 0x3F));
-  } else {
-    put(0xF0 | (v >> 18));
-    put(0x80 | ((v >> 12) & 0x3F));
-    put(0x80 | ((v >> 6) & 0x3F));
-    put(0x80 | (v & 0x3F));
-  }
-}
 
 char32_t Cp437ToUnicode(std::uint8_t ch) { return kCp437[ch]; }
 

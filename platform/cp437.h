@@ -11,7 +11,5 @@ char32_t Cp437ToUnicode(std::uint8_t ch);
 // UTF-8 of the same.
 std::string Cp437ToUtf8(std::uint8_t ch);
 std::string Cp437TextToUtf8(std::string_view text);
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, char32_t cp);
 // The PC character for a code point, or -1 when it has none.
 int UnicodeToCp437(char32_t cp);

@@ -10,6 +10,7 @@
 #include "platform/signals.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_view.h"
+#include "platform/utf8.h"
 #include "platform/write_all.h"
 
 namespace {

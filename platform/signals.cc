@@ -32,33 +32,27 @@ void OnSignal(int sig) {
   errno = saved;
 }
 
-void OpenWakePipe() {
+// The noting handler for a signal, with the pipe that wakes the waits.
+void Note(int sig) {
   if (gWake[0] < 0 && ::pipe2(gWake, O_NONBLOCK | O_CLOEXEC) != 0) gWake[0] = gWake[1] = -1;
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
 
 void InstallSignalHandlers() {
-  OpenWakePipe();
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) Note(sig);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-void WatchTerminalResize() {
-  OpenWakePipe();
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &sa, nullptr);
-}
+void WatchTerminalResize() { Note(SIGWINCH); }
 
 bool TakeTerminalResize() {
   if (gResized == 0) return false;

@@ -197,36 +197,11 @@ void AddSequence(std::string_view seq, std::vector<TypedKey>& keys) {
   if (key >= 0) AddBlockKey(key, modifiers, keys);
 }
 
-// The code point of a complete UTF-8 character, or -1 when it is not a valid
-// one (overlong forms, surrogates, beyond U+10FFFF).
-long DecodeUtf8(std::string_view s) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  long cp = 0;
-  switch (s.size()) {
-    case 2: cp = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F); return cp >= 0x80 ? cp : -1;
-    case 3: cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F); break;
-    case 4: cp = ((b(0) & 0x07L) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F); break;
-    default: return -1;
-  }
-  if (s.size() == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return -1;
-  if (s.size() == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return -1;
-  return cp;
-}
-
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-void AddCharacter(std::string_view utf8, std::vector<TypedKey>& keys) {
-  long cp = DecodeUtf8(utf8);
-  if (cp < 0) return;
+void AddCharacter(char32_t cp, std::vector<TypedKey>& keys) {
   // Only the PC's characters from 128 up: its glyphs of control codes would
   // type a control code.
-  int pc = UnicodeToCp437(static_cast<char32_t>(cp));
-  keys.push_back(Character(pc >= 128 ? pc : -1, static_cast<char32_t>(cp)));
+  int pc = UnicodeToCp437(cp);
+  keys.push_back(Character(pc >= 128 ? pc : -1, cp));
 }
 
 bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
@@ -236,26 +211,24 @@ bool IsParameterOrIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x3F;
 // was pending without belonging to it: it is then looked at again alone.
 bool Step(TerminalKeyDecoder& d, unsigned char c, std::vector<TypedKey>& keys) {
   std::string& p = d.pending;
+  if (d.inCharacter) {  // a UTF-8 character
+    char32_t cp = 0;
+    Utf8Step step = StepUtf8(d.character, c, cp);
+    if (step == Utf8Step::More) return true;
+    const bool skip = d.skipCharacter;
+    d.inCharacter = d.skipCharacter = false;
+    if (step == Utf8Step::Character && !skip) AddCharacter(cp, keys);
+    return step != Utf8Step::Again;
+  }
   if (p.empty()) {
-    if (c == kEsc || Utf8Length(c) != 0) {
-      p.push_back(static_cast<char>(c));
+    if (c == kEsc) {
+      p.push_back(kEsc);
     } else if (c < 0x80) {
       AddAscii(c, keys);
-    }  // a byte that cannot start a UTF-8 character is dropped
-    return true;
-  }
-  const auto lead = static_cast<unsigned char>(p[0]);
-  if (lead != kEsc) {  // a UTF-8 character
-    if ((c & 0xC0) != 0x80) {
-      p.clear();
-      d.skipCharacter = false;
-      return false;
-    }
-    p.push_back(static_cast<char>(c));
-    if (p.size() == Utf8Length(lead)) {
-      if (!d.skipCharacter) AddCharacter(p, keys);
-      p.clear();
-      d.skipCharacter = false;
+    } else {
+      char32_t cp = 0;
+      // A byte that cannot start a UTF-8 character is dropped.
+      d.inCharacter = StepUtf8(d.character, c, cp) == Utf8Step::More;
     }
     return true;
   }
@@ -271,8 +244,8 @@ bool Step(TerminalKeyDecoder& d, unsigned char c, std::vector<TypedKey>& keys) {
       // Alt with a character beyond ASCII: the PC has no such key; the
       // character is read whole and dropped.
       p.clear();
-      d.skipCharacter = Utf8Length(c) != 0;
-      if (d.skipCharacter) p.push_back(static_cast<char>(c));
+      char32_t cp = 0;
+      d.inCharacter = d.skipCharacter = StepUtf8(d.character, c, cp) == Utf8Step::More;
     } else if (start == 2) {
       p.clear();
       keys.push_back(Extended(1));  // Alt+Esc
@@ -346,5 +319,6 @@ void EndTerminalKeys(TerminalKeyDecoder& decoder, std::vector<TypedKey>& keys) {
   }
   decoder.pending.clear();
   decoder.overlong = false;
-  decoder.skipCharacter = false;
+  decoder.character = Utf8Decoder{};
+  decoder.inCharacter = decoder.skipCharacter = false;
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
+
 struct TypedKey {
   bool extended = false;   // 0 and scan on the PC
   std::uint8_t scan = 0;   // an extended key's scan code
@@ -22,8 +24,10 @@ struct TypedKey {
 
 // What has come of a sequence or a UTF-8 character whose end has not come.
 struct TerminalKeyDecoder {
-  std::string pending;
+  std::string pending;         // an escape sequence
   bool overlong = false;       // a sequence too long to be a key: dropped up to its end
+  Utf8Decoder character;       // a character beyond ASCII
+  bool inCharacter = false;
   bool skipCharacter = false;  // the pending character came with Alt: dropped
 };
 
@@ -32,7 +36,9 @@ void DecodeTerminalKeys(TerminalKeyDecoder& decoder, std::string_view bytes, std
 // The pause after the last bytes has passed: what is unfinished ends here
 // (ESC alone is the Esc key, ESC [ and ESC O are Alt+[ and Alt+O).
 void EndTerminalKeys(TerminalKeyDecoder& decoder, std::vector<TypedKey>& keys);
-inline bool TerminalKeysPending(const TerminalKeyDecoder& decoder) { return !decoder.pending.empty(); }
+inline bool TerminalKeysPending(const TerminalKeyDecoder& decoder) {
+  return !decoder.pending.empty() || decoder.inCharacter;
+}
 
 // How long a terminal may take between the bytes of one sequence.
 constexpr int kTerminalSequencePauseMs = 50;

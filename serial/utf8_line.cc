@@ -35,7 +35,6 @@ void Utf8LineEncode(Utf8LineEncoder& state, std::string_view pcText, std::string
 namespace {
 
 void Finish(char32_t cp, std::string& out) {
-  if (cp >= 0xD800 && cp <= 0xDFFF) return;
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
     return;
@@ -50,29 +49,11 @@ void Finish(char32_t cp, std::string& out) {
 void Utf8LineDecode(Utf8LineDecoder& s, const std::uint8_t* bytes, std::size_t count,
                     std::string& out) {
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t b = bytes[i];
-    if (s.need > 0) {
-      if ((b & 0xC0) == 0x80) {
-        s.code = (s.code << 6) | (b & 0x3Fu);
-        ++s.have;
-        if (s.have == s.need) {
-          s.need = 0;
-          if (s.code >= s.min && s.code <= 0x10FFFF) Finish(s.code, out);
-        }
-        continue;
-      }
-      // The sequence broke off: it is dropped and this byte starts afresh.
-      s.need = 0;
-    }
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      s = {static_cast<char32_t>(b & 0x1Fu), 1, 0, 0x80};
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      s = {static_cast<char32_t>(b & 0x0Fu), 2, 0, 0x800};
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      s = {static_cast<char32_t>(b & 0x07u), 3, 0, 0x10000};
-    }
-    // Continuation bytes without a start, C0, C1 and F5-FF are dropped.
+    char32_t cp = 0;
+    Utf8Step step = StepUtf8(s.utf8, bytes[i], cp);
+    // A sequence that broke off is dropped and this byte starts afresh;
+    // invalid sequences and bytes are dropped.
+    if (step == Utf8Step::Again) step = StepUtf8(s.utf8, bytes[i], cp);
+    if (step == Utf8Step::Character) Finish(cp, out);
   }
 }

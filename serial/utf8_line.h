@@ -8,15 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 struct Utf8LineEncoder {
   enum class Mode : std::uint8_t { Text, Escape, Csi } mode = Mode::Text;
 };
 
 struct Utf8LineDecoder {
-  char32_t code = 0;
-  std::uint8_t need = 0;   // continuation bytes still to come
-  std::uint8_t have = 0;   // continuation bytes taken
-  char32_t min = 0;        // smallest code point the sequence's length allows
+  Utf8Decoder utf8;
 };
 
 // Appends the UTF-8 form of the PC text to out.
