@@ -11,7 +11,6 @@
 #include "platform/terminal_keys.h"
 #include "platform/terminal_view.h"
 #include "platform/utf8.h"
-#include "platform/write_all.h"
 
 namespace {
 
@@ -91,12 +90,9 @@ void CheckBreak(bool textToo) {
 // Setup and a local logon are typed at the sysop's terminal: without one the
 // program says so and ends as a fault (read past the end of the input).
 [[noreturn]] void NoLocalKeyboard() {
-  std::string why = TerminalViewMissingReason();
-  if (!why.empty()) {
-    (void)WriteAll(2, "ZEZERAD: no local keyboard: " + why + ". Setup and a local logon need the sysop's terminal.\n",
-                   1000);
-  }
-  RaiseFault(100);
+  const std::string why = TerminalViewMissingReason();
+  RaiseFault(100, "waiting for a key at the local keyboard, with no terminal to read it from" +
+                      (why.empty() ? std::string() : " (" + why + ")"));
 }
 
 KeyByte WaitForKey(bool textToo) {

@@ -13,8 +13,8 @@
 
 bool KeyPressed();         // a key is waiting (never blocks)
 // Waits for a key. With no local keyboard at all (no terminal, no scripted
-// keys left) no key can ever come: the read says why on stderr and ends the
-// program as a fault with code 100, read past the end of the input.
+// keys left) no key can ever come: the read ends the program as a fault with
+// code 100, read past the end of the input, naming why there is no terminal.
 std::uint8_t ReadKey();
 // Reads a typed line with echo on the console and editing (Backspace), ended
 // by Enter; at most max characters.

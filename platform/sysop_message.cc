@@ -41,8 +41,7 @@ bool StderrIsCallersLine() {
 }
 
 bool NoLocalView() {
-  ConsoleFlush();  // a view that can start has started now
-  return !TerminalViewActive();
+  return TerminalViewFd() < 0;  // a view that can start has started now
 }
 
 void AppendRecord(const std::vector<std::string>& lines) {

@@ -99,8 +99,10 @@ TEST_F(SysopTerminalTest, LocalDialoguesWithoutAKeyboardSaySoAndEnd) {
     EXPECT_EQ(sysop_.WaitForExit(), 100) << sysop_.Screen();
     const std::string said = ReadFile(err);
     EXPECT_NE(said.find(c.why), std::string::npos) << said;
-    EXPECT_NE(said.find("ZEZERAD: no local keyboard:"), std::string::npos) << said;
-    EXPECT_NE(ReadFile(dir_ + "/ERROR.LOG").find("Disk read error, read past eof"), std::string::npos);
+    EXPECT_NE(said.find("While waiting for a key at the local keyboard"), std::string::npos) << said;
+    const std::string log = ReadFile(dir_ + "/ERROR.LOG");
+    EXPECT_NE(log.find("Disk read error, read past eof"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.why), std::string::npos) << log;
   }
   EXPECT_TRUE(ReadFile(kesh_ + "player.dat") == before_);
 }
