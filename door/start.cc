@@ -133,16 +133,10 @@ std::vector<std::string> PortFailureCause(LineDriver driver) {
 // where the caller is, the screen stays in memory and nothing is drawn.
 bool StdioIsControllingTerminal() { return IsControllingTerminal(0) || IsControllingTerminal(1); }
 
-// A "no view" report goes to stderr unless stderr may be the caller's line.
-bool StderrMayBeCallersLine() {
-  if (Door.BbsType == BbsLocal) return false;
-  return SameOpenFile(2, 0) || SameOpenFile(2, 1) || (Door.CommHandle >= 0 && SameOpenFile(2, Door.CommHandle));
-}
-
 // Before the control file is read: a door whose standard input and output
 // are not the controlling terminal was not handed its caller there.
 void DecideViewBeforeControlFile() {
-  if (!StdioIsControllingTerminal()) AllowTerminalView(!StderrMayBeCallersLine());
+  if (!StdioIsControllingTerminal()) AllowTerminalView(!StderrIsCallersLine());
 }
 
 // After it: a local logon is the sysop's own; so is the terminal when the
@@ -152,7 +146,7 @@ void DecideViewBeforeDropFile() {
   bool deviceLine = !Door.UseFossil && Door.BbsType != BbsDoor32;
   for (int port = 1; deviceLine && port <= kSerialPorts; ++port)
     if (IsControllingTerminalDevice(SerialPortDevice(port))) deviceLine = false;
-  if (Door.BbsType == BbsLocal || deviceLine) AllowTerminalView(!StderrMayBeCallersLine());
+  if (Door.BbsType == BbsLocal || deviceLine) AllowTerminalView(!StderrIsCallersLine());
 }
 
 // With the line chosen (or the session local): never on the caller's line.
@@ -170,7 +164,7 @@ void DecideViewOnLine(bool remote, LineDriver driver) {
   if (callersTerminal) {
     DisableTerminalView();
   } else {
-    AllowTerminalView(!StderrMayBeCallersLine());
+    AllowTerminalView(!StderrIsCallersLine());
   }
 }
 

@@ -25,21 +25,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
 }
 
-// Whether stderr is (or may become) the caller's line. A board that runs the
-// door on its standard input and output hands it one terminal, socket or pipe
-// for all three; stderr is then that line. A standard input that cannot carry
-// a caller (not open, /dev/null, a file) says the output is no line either.
-bool StderrIsCallersLine() {
-  struct stat err {}, in {}, out {}, caller {};
-  if (!Stat(2, err)) return true;  // nothing to write to
-  if (Stat(gCallerFd, caller) && SameFile(err, caller)) return true;
-  if (!Stat(0, in)) return false;
-  const bool inCanBeLine = ::isatty(0) || S_ISSOCK(in.st_mode) || S_ISFIFO(in.st_mode);
-  if (!inCanBeLine) return false;
-  if (SameFile(err, in)) return true;
-  return Stat(1, out) && SameFile(err, out);
-}
-
 bool NoLocalView() {
   return TerminalViewFd() < 0;  // a view that can start has started now
 }
@@ -52,6 +37,21 @@ void AppendRecord(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+// A board that runs the door on its standard input and output hands it one
+// terminal, socket or pipe for all three; stderr is then that line. A
+// standard input that cannot carry a caller (not open, /dev/null, a file)
+// says the output is no line either.
+bool StderrIsCallersLine() {
+  struct stat err {}, in {}, out {}, caller {};
+  if (!Stat(2, err)) return true;  // nothing to write to
+  if (Stat(gCallerFd, caller) && SameFile(err, caller)) return true;
+  if (!Stat(0, in)) return false;
+  const bool inCanBeLine = ::isatty(0) || S_ISSOCK(in.st_mode) || S_ISFIFO(in.st_mode);
+  if (!inCanBeLine) return false;
+  if (SameFile(err, in)) return true;
+  return Stat(1, out) && SameFile(err, out);
+}
 
 void SetSysopMessageSource(std::string_view source) { gSource = PrintableLine(source.substr(0, kSourceMax)); }
 

@@ -17,6 +17,8 @@ void SetSysopMessageSource(std::string_view source);
 // A descriptor that carries the caller's line (the socket or serial handle a
 // board hands over): stderr is never written when it is the same file.
 void SetCallerLineDescriptor(int fd);
+// Whether stderr is (or may become) the caller's line.
+bool StderrIsCallersLine();
 
 // Shows each line on the local screen, ended, then writes the lines to stderr
 // and ERROR.LOG as SysopMessageElsewhere does.
