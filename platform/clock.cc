@@ -93,8 +93,10 @@ void Delay(int ms) {
   for (std::int64_t now = MonotonicMs(); now < end; now = MonotonicMs()) {
     pollfd wake{SignalWakeFd(), POLLIN, 0};
     const int left = static_cast<int>(end - now);
-    if (::poll(&wake, wake.fd >= 0 ? 1 : 0, left) > 0) DrainWake();
+    const bool woken = ::poll(&wake, wake.fd >= 0 ? 1 : 0, left) > 0;
+    if (woken) DrainWake();
     StopIfSignalled();
+    if (woken) RunBeforeWaitHooks();  // a resize is redrawn at once, not after the wait
   }
 }
 
