@@ -17,7 +17,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "platform/file_errors.h"
 #include "platform/write_all.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/program_stop.h"
 
 #include "platform/before_wait.h"
-#include "platform/text_file.h"
+#include "platform/file_errors.h"
 #include "platform/write_all.h"
 
 #include <unistd.h>

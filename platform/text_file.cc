@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t kChunkSize = 8192;
 
-std::string gRefusal;
 
 void CloseText(TextLines& text) {
   if (text.fd >= 0) ::close(text.fd);
@@ -98,7 +97,7 @@ int OpenRegularFile(const std::string& path, int access, bool forWrite, int& cod
     code = 5;
     return -1;
   }
-  gRefusal.clear();  // an earlier refusal was followed by a file that opened
+  (void)TakeFileRefusal();  // an earlier refusal was followed by a file that opened
   return fd;
 }
 
@@ -122,48 +121,6 @@ TextLines& TextLines::operator=(TextLines&& other) noexcept {
 
 TextLines::~TextLines() { CloseText(*this); }
 
-std::string TakeFileRefusal() {
-  std::string note = std::move(gRefusal);
-  gRefusal.clear();
-  return note;
-}
-
-void NoteFileRefusal(std::string text) { gRefusal = std::move(text); }
-
-int IoErrorCode(int err, bool forWrite) {
-  switch (err) {
-    case ENOENT: return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-    case EEXIST: return 5;
-    case EBADF: return 6;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return 101;
-    case EIO: return forWrite ? 160 : 161;
-    default: return forWrite ? 101 : 100;
-  }
-}
-
-int OpenErrorCode(const std::string& path, int err, bool forWrite) {
-  if (err == ENOENT) {
-    std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos) {
-      std::string dir = slash == 0 ? std::string("/") : path.substr(0, slash);
-      struct stat st {};
-      if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
-    }
-  }
-  return IoErrorCode(err, forWrite);
-}
 
 TextLines TextLinesFrom(std::string_view bytes) {
   // Read back from a file in memory, so that the bytes go through the same

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_errors.h"
+
 // A text file read line by line. A line ends at CR, at LF or at a CR LF
 // pair (one break); Ctrl-Z (26) ends the text; reading past the end gives
 // empty lines. The file is read in chunks as the lines are taken, so that
@@ -58,19 +60,7 @@ bool ReadTextLinePieces(TextLines& text, const std::function<void(std::string_vi
 // Reads and throws away n lines.
 void SkipTextLines(TextLines& text, int n);
 
-// Why the last refused file operation was refused, when its error code alone
-// does not tell the sysop (a text file that is not a file, a file whose owner
-// cannot be kept); empty when there is nothing to tell. Taking it clears it.
-std::string TakeFileRefusal();
-// Sets the refusal note (the file layer's own operations set it).
-void NoteFileRefusal(std::string text);
 
-// Maps an errno value to the run-time layer's code. forWrite picks 101 for
-// errors that only a write can have (full disk); reads of a short file are 100.
-int IoErrorCode(int err, bool forWrite = false);
-// The same for a failed open of path: a missing directory on the way is
-// "path not found" (3), a missing file in an existing directory is 2.
-int OpenErrorCode(const std::string& path, int err, bool forWrite = false);
 
 // Appends each line followed by CR LF; creates the file when missing.
 int AppendTextLines(const std::string& path, const std::vector<std::string>& lines);
