@@ -14,6 +14,9 @@
 //       up, by SIGHUP and by SIGTERM: the time from the end to the record
 //       written and the lock gone.
 //
+// With ZZ_BENCH_NODE_ANSWER=1 every caller's terminal answers the position
+// request as a terminal that is not RIP does, which ends the RIP query's
+// wait; otherwise the callers answer nothing.
 // Each figure is the median of ZZ_BENCH_NODE_RUNS runs (default 3), printed
 // as "figure <key> <value> <unit>"; the runs themselves go to standard error.
 #include <fcntl.h>
@@ -126,6 +129,8 @@ const std::vector<Step> kScript = {{"", "Shall you enter"},          {"y", "to y
                                    {"y", "so happy with your new"},  {"", "MORE"},
                                    {" ", "What do you wish to do"}};
 
+bool gAnswer = false;
+
 struct Node {
   int number = 0;
   std::unique_ptr<support::PtyPair> line;
@@ -135,6 +140,7 @@ struct Node {
   std::size_t mark = 0;  // in the visible text: where the next search starts
   std::size_t step = 0;
   double firstScreenMs = -1;
+  bool answered = false;  // the position request answered
   bool gone = false;
 };
 
@@ -171,6 +177,14 @@ void Pump(std::vector<Node>& nodes, int timeoutMs, Clock::time_point t0) {
     ssize_t r = ::read(n.master, buf, sizeof buf);
     if (r <= 0) continue;
     n.seen.append(buf, static_cast<std::size_t>(r));
+    // A terminal that is not RIP answers the position request behind the
+    // RIP query (ZZ_BENCH_NODE_ANSWER=1); the sample callers otherwise
+    // answer nothing, so the first screen holds the RIP query's whole wait.
+    if (gAnswer && !n.answered && n.seen.find("\x1b[6n") != std::string::npos) {
+      const std::string report = "\x1b[25;80R";
+      if (::write(n.master, report.data(), report.size()) < 0) Fail("write to a line");
+      n.answered = true;
+    }
     const std::string text = support::Visible(n.seen);
     while (n.step < kScript.size()) {
       std::size_t at = text.find(kScript[n.step].await, n.mark);
@@ -300,6 +314,9 @@ Run Nodes(const std::string& binary, const std::string& generator, int count, in
 
 int Scale(const std::string& binary, const std::string& generator, const std::vector<int>& counts) {
   const int runs = Env("ZZ_BENCH_NODE_RUNS", 3);
+  gAnswer = Env("ZZ_BENCH_NODE_ANSWER", 0) != 0;
+  std::fprintf(stderr, "zz_bench_nodes: the callers' terminals %s\n",
+               gAnswer ? "answer the position request" : "answer nothing (the first screen holds the RIP wait)");
   const int idleSeconds = Env("ZZ_BENCH_NODE_IDLE_SECONDS", 10);
   std::vector<int> all = {1};
   all.insert(all.end(), counts.begin(), counts.end());
