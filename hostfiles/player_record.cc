@@ -81,5 +81,10 @@ void WritePlayerRecord(const std::string& path, std::int16_t recordNumber, const
   PlayerRecord present;
   const std::string record = "record " + std::to_string(recordNumber) + " of " + file;
   CheckIo(ReadFileRecord(file, recordNumber, kPlayerRecordSize, present.bytes.data()), "reading " + record);
-  CheckIo(WriteFileRecord(file, recordNumber, kPlayerRecordSize, from.bytes.data()), "writing " + record);
+  CheckIo(WriteFileRecord(file, recordNumber, kPlayerRecordSize, from.bytes.data(), false), "writing " + record);
+}
+
+void FlushPlayerFile(const std::string& path) {
+  const std::string file = LookupPath(path);
+  CheckIo(FlushFileToDisk(file), "flushing " + file + " to the disk");
 }

@@ -30,3 +30,7 @@ std::uint8_t Sex(const PlayerRecord& r);
 // a fault (2 missing file, 100 record at or past the end).
 void ReadPlayerRecord(const std::string& path, std::int16_t recordNumber, PlayerRecord& into);
 void WritePlayerRecord(const std::string& path, std::int16_t recordNumber, const PlayerRecord& from);
+// The record written reaches the disk here: the write-back flushes the file
+// after it has given the lock back, so that no other node waits for the
+// disk. A failure is a fault, as a failed write is.
+void FlushPlayerFile(const std::string& path);

@@ -74,7 +74,12 @@ int AppendTextLines(const std::string& path, const std::vector<std::string>& lin
 enum class RecordAccess { ReadOnly, ReadWrite };
 int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size, void* record,
                    RecordAccess access = RecordAccess::ReadOnly);
-int WriteFileRecord(const std::string& path, std::int64_t index, std::size_t size, const void* record);
+// The record is flushed to the disk before the call returns unless flush is
+// false; then FlushFileToDisk does it later.
+int WriteFileRecord(const std::string& path, std::int64_t index, std::size_t size, const void* record,
+                    bool flush = true);
+// Flushes what was written to the file to the disk. 0 or the error code.
+int FlushFileToDisk(const std::string& path);
 // Reads the first size bytes of the file (one block); a shorter file is 100.
 int ReadFileBlock(const std::string& path, std::size_t size, void* block);
 

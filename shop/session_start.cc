@@ -25,10 +25,11 @@ std::string HostFile(std::string_view name) { return Module.HostDir + std::strin
 
 std::string PlayerFile() { return HostFile("player.dat"); }
 
-// Installed only while the record is written back: should the write fail,
-// the stop that follows still takes the lock away and records the fault in
-// ERROR.LOG before the door's handler runs, so the sysop learns that the
-// record was not saved and no other node has to wait out a dead lock.
+// Installed only while the record is written back and flushed: should the
+// write or the flush fail, the stop that follows still takes the lock away
+// (when it is still there) and records the fault in ERROR.LOG before the
+// door's handler runs, so the sysop learns that the record was not saved
+// and no other node has to wait out a dead lock.
 void ModuleWriteFailed() {
   InstallExitHandler(Module.SavedHandler);
   UnlockDataFile(PlayerFile());
@@ -78,11 +79,16 @@ void ModuleExitHandler() {
   if (Module.PlayerRead) {
     InstallExitHandler(ModuleWriteFailed);
     WritePlayerRecord(PlayerFile(), Module.RecordNumber, Module.CurrentPlayer);
-    InstallExitHandler(Module.SavedHandler);
   }
   // Takes away only this node's own lock (the start-up one as well, when
   // the read failed while it was held).
   UnlockDataFile(PlayerFile());
+  if (Module.PlayerRead) {
+    // The record is in the file for every reader now; it goes to the disk
+    // after the lock is given back, so that no other node waits for the disk.
+    FlushPlayerFile(PlayerFile());
+    InstallExitHandler(Module.SavedHandler);
+  }
   WriteVisitLog();
   WriteErrorLog();
   // Returning hands on to the door's handler, now the installed one.

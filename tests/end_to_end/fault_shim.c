@@ -13,6 +13,8 @@
  *                   after the new file is written and before it takes the
  *                   old one's place)
  *     deny-rename   renaming onto it fails with EACCES
+ *     sync-fails    it opens and takes writes, but flushing it to the disk
+ *                   (fsync, fdatasync) fails with EIO
  *     deny-unlink   deleting it fails with EPERM (a lock file left by another
  *                   user in a directory the door may not change)
  *   ZZ_FAULT_AFTER  optional: a path; the fault applies only once a file of
@@ -37,6 +39,7 @@
 #define ZZ_MAX_FDS 1024
 
 static char zz_failing[ZZ_MAX_FDS]; /* descriptors of the named file open for writing */
+static char zz_unsyncable[ZZ_MAX_FDS]; /* the same, for sync-fails */
 
 static int zz_is(const char *what) {
   const char *mode = getenv("ZZ_FAULT");
@@ -62,6 +65,7 @@ static int zz_named(const char *path) {
 static int zz_open_common(const char *path, int flags, int fd_or_minus) {
   if ((flags & O_ACCMODE) == O_RDONLY || !zz_named(path)) return fd_or_minus;
   if (fd_or_minus >= 0 && fd_or_minus < ZZ_MAX_FDS && zz_is("disk-full")) zz_failing[fd_or_minus] = 1;
+  if (fd_or_minus >= 0 && fd_or_minus < ZZ_MAX_FDS && zz_is("sync-fails")) zz_unsyncable[fd_or_minus] = 1;
   return fd_or_minus;
 }
 
@@ -101,7 +105,7 @@ ZZ_OPEN_WRAPPER(open64)
 int close(int fd) {
   static int (*real)(int) = NULL;
   if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "close");
-  if (fd >= 0 && fd < ZZ_MAX_FDS) zz_failing[fd] = 0;
+  if (fd >= 0 && fd < ZZ_MAX_FDS) zz_failing[fd] = zz_unsyncable[fd] = 0;
   return real(fd);
 }
 
@@ -177,4 +181,26 @@ int remove(const char *path) {
     return -1;
   }
   return real(path);
+}
+
+static int zz_sync_fails(int fd) {
+  if (fd >= 0 && fd < ZZ_MAX_FDS && zz_unsyncable[fd]) {
+    errno = EIO;
+    return 1;
+  }
+  return 0;
+}
+
+int fsync(int fd) {
+  static int (*real)(int) = NULL;
+  if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+  if (zz_sync_fails(fd)) return -1;
+  return real(fd);
+}
+
+int fdatasync(int fd) {
+  static int (*real)(int) = NULL;
+  if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+  if (zz_sync_fails(fd)) return -1;
+  return real(fd);
 }

@@ -248,7 +248,9 @@ TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
 // KESH's file as it was, no lock left for the other nodes to wait out, and
 // the terminal as it was. Read-only from the start, the visit does not begin:
 // the file is opened for writing when the record is read, so nothing the
-// player would buy can be lost.
+// player would buy can be lost. A flush to the disk that fails (after the
+// lock is given back) is recorded the same way; the record is in the file
+// then, but the disk did not confirm it.
 TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
   std::string why;
   const std::string& shim = FaultShim(&why);
@@ -259,14 +261,17 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
     bool fromStart;  // the fault is there before the door starts
     int code;
     const char* text;
+    bool written;  // the record is in the file, only its flush to the disk failed
     std::string found;
   };
   Case cases[] = {
-      {"player.dat made read-only during the visit", "deny-write", false, 5, "DOS ERROR      :File access denied", ""},
-      {"the disk full", "disk-full", false, 101, "I/O ERROR      :Disk write error", ""},
-      {"player.dat read-only from the start", "deny-write", true, 5, "DOS ERROR      :File access denied", ""},
+      {"player.dat made read-only during the visit", "deny-write", false, 5, "DOS ERROR      :File access denied", false,
+       ""},
+      {"the disk full", "disk-full", false, 101, "I/O ERROR      :Disk write error", false, ""},
+      {"player.dat read-only from the start", "deny-write", true, 5, "DOS ERROR      :File access denied", false, ""},
+      {"the flush to the disk fails", "sync-fails", false, 160, "CRITICAL ERROR :Device write fault", true, ""},
   };
-  RunInParallel(3, [&](std::size_t i) {
+  RunInParallel(std::size(cases), [&](std::size_t i) {
     Case& c = cases[i];
     std::string& f = c.found;
     ScratchDir scratch;
@@ -297,7 +302,10 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
     const std::string record = "Run-time error occurred\r\nExitcode = " + std::to_string(c.code) + "\r\n" + c.text +
                                "\r\nAddress of error:\r\n";
     if (log.find(record) == std::string::npos) f += "ERROR.LOG holds: " + log + "; ";
-    if (ReadFile(kesh + "player.dat") != before) f += "player.dat changed; ";
+    PlayerRecord bought = RecordOf(before, 0);
+    Hampster(bought);
+    if (ReadFile(kesh + "player.dat") != (c.written ? WithRecord(before, 0, bought) : before))
+      f += c.written ? "the record is not in player.dat; " : "player.dat changed; ";
     if (fs::exists(kesh + "player.daX")) f += "the lock file is left; ";
     f += TerminalLeftAsFound(sysop, state);
     if (sysop.Screen().find("Exitcode = " + std::to_string(c.code)) == std::string::npos)
