@@ -140,6 +140,7 @@ struct Node {
   std::size_t mark = 0;  // in the visible text: where the next search starts
   std::size_t step = 0;
   double firstScreenMs = -1;
+  double startedMs = 0;  // its start, after the first node's
   bool answered = false;  // the position request answered
   bool gone = false;
 };
@@ -202,6 +203,8 @@ void Pump(std::vector<Node>& nodes, int timeoutMs, Clock::time_point t0) {
 
 struct Run {
   double firstScreenMax = 0, firstScreenMedian = 0;
+  double ownStartMax = 0;  // the longest from a node's own start to its first screen
+  double lastStart = 0;    // when the last node was started
   double idleCpuPercent = 0, idleWakeups = 0;
   double recordsMs = -1, goneMs = 0;
   bool recordsRight = false, lockLeft = false;
@@ -231,6 +234,7 @@ Run Nodes(const std::string& binary, const std::string& generator, int count, in
   // Started together.
   const auto t0 = Clock::now();
   for (Node& n : nodes) {
+    n.startedMs = MsSince(t0);
     n.pid = ::fork();
     if (n.pid < 0) Fail("fork");
     if (n.pid == 0) {
@@ -264,6 +268,8 @@ Run Nodes(const std::string& binary, const std::string& generator, int count, in
   for (const Node& n : nodes) first.push_back(n.firstScreenMs);
   run.firstScreenMax = *std::max_element(first.begin(), first.end());
   run.firstScreenMedian = Median(first);
+  for (const Node& n : nodes) run.ownStartMax = std::max(run.ownStartMax, n.firstScreenMs - n.startedMs);
+  run.lastStart = nodes.back().startedMs;
 
   // Idle at the menu, every node together; the lines are only drained.
   const auto settle = Clock::now();
@@ -322,18 +328,22 @@ int Scale(const std::string& binary, const std::string& generator, const std::ve
   all.insert(all.end(), counts.begin(), counts.end());
   double aloneFirst = 0;
   for (int count : all) {
-    std::vector<double> firstMax, firstMedian, cpu, wake, records, gone;
+    std::vector<double> firstMax, firstMedian, ownStart, lastStart, cpu, wake, records, gone;
     int wrong = 0, locks = 0;
     for (int r = 0; r < runs; ++r) {
       Run run = Nodes(binary, generator, count, idleSeconds);
       std::fprintf(stderr,
-                   "zz_bench_nodes: %d nodes, run %d: first screens %.0f ms (median %.0f), idle %.3f %% of a core, "
+                   "zz_bench_nodes: %d nodes, run %d: all started within %.0f ms; first screens %.0f ms (median %.0f; "
+                   "%.0f ms at most from a node's own start), idle %.3f %% of a core, "
                    "%.1f wakeups/s, records %.1f ms, all gone %.1f ms after the hang-up%s%s\n",
-                   count, r + 1, run.firstScreenMax, run.firstScreenMedian, run.idleCpuPercent, run.idleWakeups,
+                   count, r + 1, run.lastStart, run.firstScreenMax, run.firstScreenMedian, run.ownStartMax,
+                   run.idleCpuPercent, run.idleWakeups,
                    run.recordsMs, run.goneMs, run.recordsRight ? "" : ", RECORDS WRONG",
                    run.lockLeft ? ", LOCK LEFT" : "");
       firstMax.push_back(run.firstScreenMax);
       firstMedian.push_back(run.firstScreenMedian);
+      ownStart.push_back(run.ownStartMax);
+      lastStart.push_back(run.lastStart);
       cpu.push_back(run.idleCpuPercent);
       wake.push_back(run.idleWakeups);
       records.push_back(run.recordsMs);
@@ -346,6 +356,8 @@ int Scale(const std::string& binary, const std::string& generator, const std::ve
     Figure(k + "first_screen_max_ms", Median(firstMax), "ms");
     Figure(k + "first_screen_median_ms", Median(firstMedian), "ms");
     Figure(k + "first_screen_more_than_alone_ms", Median(firstMax) - aloneFirst, "ms");
+    Figure(k + "first_screen_from_own_start_max_ms", Median(ownStart), "ms");
+    Figure(k + "all_started_within_ms", Median(lastStart), "ms");
     Figure(k + "idle_cpu_percent", Median(cpu), "%");
     Figure(k + "idle_wakeups_per_s", Median(wake), "/s");
     Figure(k + "hangup_to_records_ms", Median(records), "ms");
