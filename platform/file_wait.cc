@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <ctime>
+#include <random>
 
 #include "platform/clock.h"
 #include "platform/signals.h"
@@ -28,20 +30,47 @@ bool LookEvery2Ms(const std::string& path, const FileIdentity* expected, int ms)
 }
 
 // A watch on the file's directory; -1 when none can be had (no more
-// watches, a file system that gives none).
+// watches, a file system that gives none). The watch is kept for the next
+// wait on the same directory: many nodes waiting on one directory would
+// otherwise each add and remove a watch on it at every release of the lock.
+// A process made by fork() makes its own.
 int WatchDirectoryOf(const std::string& path) {
-  int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watch < 0) return -1;
+  static int watch = -1;
+  static std::string watched;
+  static pid_t owner = -1;
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  if (watch >= 0 && owner == ::getpid() && watched == dir) {
+    char events[4096];
+    while (::read(watch, events, sizeof events) > 0) {
+    }
+    return watch;
+  }
+  if (watch >= 0) ::close(watch);
+  watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  owner = ::getpid();
+  watched = dir;
   // Only what takes a name away or puts another file under it: the other
   // changes in the directory (a record written, a lock made) wake nobody.
-  if (::inotify_add_watch(watch, dir.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF) <
-      0) {
+  if (watch >= 0 &&
+      ::inotify_add_watch(watch, dir.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF) <
+          0) {
     ::close(watch);
-    return -1;
+    watch = -1;
   }
   return watch;
+}
+
+// Many waiters are woken by the same removal: each lets a random moment of
+// up to 2 ms pass before it reports, so that one of them takes the name and
+// the others find it taken with a look instead of all reaching for it in the
+// same instant (a creation of a name holds the whole directory).
+void SpreadWaiters() {
+  static std::minstd_rand random(static_cast<unsigned>(::getpid()) * 2654435761u ^
+                                 static_cast<unsigned>(MonotonicMs()));
+  timespec pause{0, static_cast<long>(random() % 2000) * 1000L};
+  (void)::nanosleep(&pause, nullptr);
+  StopIfSignalled();
 }
 
 }  // namespace
@@ -67,6 +96,6 @@ bool WaitForFileToGo(const std::string& path, const FileIdentity* expected, int 
     }
     StopIfSignalled();
   }
-  ::close(watch);
+  if (gone) SpreadWaiters();
   return gone;
 }
