@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door/output.h"
+#include "door/caller_line.h"
 #include "door/session.h"
 #include "platform/console.h"
 #include "platform/text.h"

@@ -7,6 +7,7 @@
 // knows them from other boards reads the same line.
 #include "door/environment.h"
 
+#include "door/caller_line.h"
 #include "door/colour.h"
 #include "door/input.h"
 #include "door/output.h"

@@ -3,8 +3,10 @@
 #include "door/inactivity.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "door/output.h"
+#include "door/caller_line.h"
 #include "door/session.h"
 #include "platform/clock.h"
 #include "platform/program_stop.h"
@@ -18,10 +20,15 @@ constexpr const char* kTimedOut = "(*** No key pressed: inactivity time-out ***)
 std::int64_t gIdleSinceMs = 0;
 bool gWarned = false;
 
+// A notice to both sides. It is not counted as a line of the screen: a
+// "<More>" pause here would wait for a key inside the key wait.
+void Notice(std::string_view text) {
+  if (!Door.LocalMode) SendRemote(text);
+  ShowLocal(text);
+}
+
 [[noreturn]] void InactivityTimeOut() {
-  DoorWriteLine("");
-  DoorWriteLine(kTimedOut);
-  DoorWriteLine("");
+  Notice("\r\n" + std::string(kTimedOut) + "\r\n\r\n");
   Door.InactivityExpired = 1;
   StopProgram(0);
 }
@@ -41,8 +48,6 @@ void InactivityCheck() {
   if (idle >= limit) InactivityTimeOut();
   if (!gWarned && idle >= limit - kWarningLeadMs) {
     gWarned = true;
-    DoorWriteLine("");
-    DoorWrite("\a");
-    DoorWriteLine(kWarning);
+    Notice("\r\n\a" + std::string(kWarning) + "\r\n");
   }
 }

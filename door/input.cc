@@ -14,6 +14,7 @@
 // the moment it arrives.
 #include "door/input.h"
 
+#include "door/caller_line.h"
 #include "door/inactivity.h"
 #include "door/session.h"
 #include "platform/before_wait.h"
@@ -243,11 +244,4 @@ std::uint8_t DoorReadKey() {
     }
     if (key != kSwallowed) return key;
   }
-}
-
-void CarrierLost() {
-  ConsoleWriteLine();
-  ConsoleWriteLine("Carrier Dropped, returning to BBS.");
-  Door.CarrierDropped = 1;
-  StopProgram(0);
 }

@@ -1,4 +1,4 @@
-// Keys from the caller and the sysop, the wait for them, and carrier loss.
+// Keys from the caller and the sysop, and the wait for them.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,6 @@ std::uint8_t WaitForKey();
 bool ReadRemoteKey(std::uint8_t& key);
 std::uint8_t ReadLocalKey();
 void GiveTimeSlice();
-[[noreturn]] void CarrierLost();
 
 // Hooks the status line and sysop keys fill (door/status_line.h): called by
 // the key wait and by the local key read. Empty hooks do nothing.

@@ -3,6 +3,7 @@
 // "<More>" pause, clearing, and the door text device.
 #include "door/output.h"
 
+#include "door/caller_line.h"
 #include "door/colour.h"
 #include "door/input.h"
 #include "door/local_ansi.h"
@@ -23,22 +24,6 @@ constexpr int kFileNotOpen = 103;
 
 // Every text of the door is a counted string: longer texts are cut.
 std::string_view Counted(std::string_view text) { return text.substr(0, String255::kMax); }
-
-// With the local screen off the cursor only moves on by the text's length;
-// a target past the right edge leaves it where it is.
-void SkipLocalText(std::string_view text) {
-  ConsoleGotoXY(ConsoleWhereX() + static_cast<int>(text.size()), ConsoleWhereY());
-}
-
-void ShowLocal(std::string_view text) {
-  if (Door.LocalScreenOff) {
-    SkipLocalText(text);
-  } else if (Door.LocalAnsi) {
-    LocalWriteAnsi(text);
-  } else {
-    ConsoleWrite(text);
-  }
-}
 
 void ShowScreenOffNotice() {
   int titleColumn = (TextScreen::kColumns - static_cast<int>(Door.DoorTitle.size())) / 2;
@@ -65,11 +50,6 @@ void BufferTextChar(char c) {
 }
 
 }  // namespace
-
-void SendRemote(std::string_view text) {
-  if (!SerialCarrier()) CarrierLost();
-  SerialSendBytes(text);
-}
 
 void DoorWrite(std::string_view text) {
   text = Counted(text);

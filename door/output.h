@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-void SendRemote(std::string_view text);
 void DoorWrite(std::string_view text);
 void DoorWriteLine(std::string_view text);
 void DoorMorePrompt();

@@ -11,6 +11,7 @@
 #include "door/output.h"
 #include "door/session.h"
 #include "door/status_line.h"
+#include "doorconfig/config_error.h"
 #include "doorconfig/control_file.h"
 #include "doorconfig/drop_file.h"
 #include "platform/clock.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/session.h"
+#include "doorconfig/config_error.h"
 #include "doorconfig/reader_rules.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -276,18 +277,6 @@ bool OpenControlFile(const std::string& path, TextLines& text, std::string& open
 }
 
 }  // namespace
-
-void ReportConfigError(std::string_view text, const std::vector<std::string>& cause) {
-  ConsoleWrite("\a\a");
-  std::vector<std::string> lines = {"ERROR: " + std::string(text)};
-  // What a refused file is, when it is not a file at all; a caller that
-  // says what is wrong itself has looked at the file.
-  if (std::string why = TakeFileRefusal(); !why.empty() && cause.empty()) lines.push_back(why);
-  lines.insert(lines.end(), cause.begin(), cause.end());
-  ReportToSysop(lines);
-  ConsoleWrite("\a\a");
-  Delay(2000);
-}
 
 void ParseDoorSwitches() {
   Door.CmdLineDropMode = 1;

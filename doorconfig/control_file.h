@@ -12,10 +12,5 @@
 void ReadControlFile(std::string_view path);
 // Applies the program's switches (/B /C /F /H /L /M /N /P /R /U /V /W).
 void ParseDoorSwitches();
-// The door's error report: bells, "ERROR: " + text, the lines that say what
-// exactly is wrong, bells, a two-second wait; the lines reach the sysop as
-// every start-up message does (platform/sysop_message.h). Does not end the
-// program.
-void ReportConfigError(std::string_view text, const std::vector<std::string>& cause = {});
 // The path with the suffix inserted between the file's name and extension.
 std::string ControlFilePathWithSuffix(std::string_view path, std::string_view suffix);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/session.h"
-#include "doorconfig/drop_file.h"
+#include "doorconfig/config_error.h"
 #include "doorconfig/drop_readers.h"
 #include "doorconfig/reader_rules.h"
 

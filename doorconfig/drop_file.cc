@@ -3,15 +3,9 @@
 #include <cstdint>
 
 #include "door/session.h"
-#include "doorconfig/control_file.h"
 #include "doorconfig/drop_readers.h"
 #include "platform/program_stop.h"
 #include "platform/text.h"
-
-void DoorFatalError(std::string_view text, const std::vector<std::string>& cause) {
-  ReportConfigError(text, cause);
-  StopProgram(0);
-}
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "doorconfig/reader_rules.h"
 
 #include "door/session.h"
-#include "doorconfig/drop_file.h"
+#include "doorconfig/config_error.h"
 #include "platform/console.h"
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"

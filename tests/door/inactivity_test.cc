@@ -61,6 +61,19 @@ TEST_F(InactivityTest, WarningWithABellThenTheEnd) {
   EXPECT_LT(warning, end);
 }
 
+// A caller whose drop file gives a screen of three rows: the notices are no
+// lines of the page, so no "<More>" pause waits for a key inside the key wait
+// (which would start the idle time anew and hold the node).
+TEST_F(InactivityTest, NoticesNeverPauseForMore) {
+  Door.InactivitySeconds = 60;
+  Door.MorePrompt = 1;
+  Door.ScreenRows = 3;
+  EXPECT_EQ(Wait(), 0);
+  EXPECT_EQ(Door.InactivityExpired, 1);
+  EXPECT_LE(Elapsed(), 61100);
+  EXPECT_EQ(Line().ReadAvailable().find("<More>"), std::string::npos);
+}
+
 // A key of the caller after the warning: the wait returns it, and the next
 // wait counts its idle time from its own start.
 TEST_F(InactivityTest, TheCallersKeyStartsItAnew) {
