@@ -6,25 +6,38 @@
 
 namespace {
 
+struct Hook {
+  BeforeWaitHook run = nullptr;
+  BeforeWaitStage stage = BeforeWaitStage::HandOutput;
+};
+
 // A handful of subsystems hold output back; the list never grows with use.
 constexpr std::size_t kMaxHooks = 8;
-std::array<BeforeWaitHook, kMaxHooks> gHooks{};
+std::array<Hook, kMaxHooks> gHooks{};
 std::size_t gCount = 0;
+
+Hook* Find(BeforeWaitHook hook) {
+  Hook* end = gHooks.data() + gCount;
+  Hook* at = std::find_if(gHooks.data(), end, [&](const Hook& h) { return h.run == hook; });
+  return at == end ? nullptr : at;
+}
 
 }  // namespace
 
-void AddBeforeWaitHook(BeforeWaitHook hook) {
-  if (hook == nullptr) return;
-  const auto end = gHooks.begin() + static_cast<std::ptrdiff_t>(gCount);
-  if (std::find(gHooks.begin(), end, hook) != end) return;
-  if (gCount < kMaxHooks) gHooks[gCount++] = hook;
+void AddBeforeWaitHook(BeforeWaitHook hook, BeforeWaitStage stage) {
+  if (hook == nullptr || Find(hook) != nullptr || gCount == kMaxHooks) return;
+  // After the last hook of the same or an earlier stage.
+  Hook* end = gHooks.data() + gCount;
+  Hook* at = std::find_if(gHooks.data(), end, [&](const Hook& h) { return h.stage > stage; });
+  std::copy_backward(at, end, end + 1);
+  *at = {hook, stage};
+  ++gCount;
 }
 
 void RemoveBeforeWaitHook(BeforeWaitHook hook) {
-  const auto end = gHooks.begin() + static_cast<std::ptrdiff_t>(gCount);
-  const auto at = std::find(gHooks.begin(), end, hook);
-  if (at == end) return;
-  std::copy(at + 1, end, at);
+  Hook* at = Find(hook);
+  if (at == nullptr) return;
+  std::copy(at + 1, gHooks.data() + gCount, at);
   --gCount;
 }
 
@@ -32,5 +45,5 @@ void RunBeforeWaitHooks() {
   // A copy: a hook may add or remove hooks as it runs.
   const auto hooks = gHooks;
   const std::size_t count = gCount;
-  for (std::size_t i = 0; i < count; ++i) hooks[i]();
+  for (std::size_t i = 0; i < count; ++i) hooks[i].run();
 }

@@ -397,7 +397,7 @@ void AllowTerminalView(bool reportOnStderr) {
   if (gView.state != ViewState::Undecided) return;
   gView.state = ViewState::Allowed;
   gView.reportOnStderr = reportOnStderr;
-  AddBeforeWaitHook(BeforeWait);
+  AddBeforeWaitHook(BeforeWait, BeforeWaitStage::Draw);
 }
 
 bool TerminalViewActive() { return gView.state == ViewState::Active; }

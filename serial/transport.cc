@@ -430,7 +430,7 @@ bool SerialOpen(int port) {
                                       (driver == SerialDriver::Fossil && gSettings.externalFossil));
     line.writeWaits = !line.socket && Blocking(line.outFd);
     gSettings.openPort = port;
-    AddBeforeWaitHook(FlushBeforeWait);
+    AddBeforeWaitHook(FlushBeforeWait, BeforeWaitStage::HandOutput);
     if (line.telnet) {
       gReplies.clear();
       TelnetOffer(line.telnetState, gReplies);

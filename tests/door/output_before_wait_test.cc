@@ -88,7 +88,7 @@ TEST_F(OutputBeforeWaitTest, CallerHasEveryByteWhenAWaitBegins) {
     gWatch.master = Line().Master();
     gWatch.expected = c.expected;
     gWatch.key = c.key;
-    AddBeforeWaitHook(LookAtTheCallersEnd);
+    AddBeforeWaitHook(LookAtTheCallersEnd, BeforeWaitStage::Draw);
     c.writeAndWait();
     EXPECT_TRUE(gWatch.looked);
     EXPECT_TRUE(gWatch.found) << gWatch.received;
