@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"
+#include "platform/file_queue.h"
 #include "platform/file_wait.h"
 #include "platform/program_stop.h"
 #include "platform/sysop_message.h"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr int kWaitMs = 50;
 constexpr int kWaitsBeforeStale = 9;
+// The longest wait for a turn in the door's own queue in front of the lock;
+// after it the lock is waited for as any other program waits for it.
+constexpr int kQueueMs = 500;
 
 LockWaitObserver gWaitObserver = nullptr;
 LockCreateObserver gCreateObserver = nullptr;
@@ -28,6 +32,32 @@ struct KnownLock {
 };
 std::vector<KnownLock> gHeld;    // made by this process
 std::vector<KnownLock> gStuck;   // found stale and could not be deleted
+
+// This process's turns in the queue in front of a lock, by the lock's name.
+struct Turn {
+  std::string lock;
+  int fd;
+};
+std::vector<Turn> gTurns;
+
+// The door's own processes that want the lock at the same moment queue for
+// it on the data file first (the kernel hands the turn on without waking the
+// others); the lock file itself is then taken exactly as without the queue.
+// A turn that does not come within half a second (a holder that hangs) is
+// not waited for longer: the lock file's waits take over.
+void TakeTurn(const std::string& data, const std::string& lock) {
+  if (std::any_of(gTurns.begin(), gTurns.end(), [&](const Turn& t) { return t.lock == lock; })) return;
+  const int fd = JoinFileQueue(data, kQueueMs);
+  if (fd >= 0) gTurns.push_back({lock, fd});
+}
+
+void EndTurn(const std::string& lock) {
+  std::erase_if(gTurns, [&](const Turn& t) {
+    if (t.lock != lock) return false;
+    LeaveFileQueue(t.fd);
+    return true;
+  });
+}
 
 // A lock file of any letter case counts, as it would where names ignore case.
 bool LockPresent(const std::string& lock) { return FileExists(LookupPath(lock)); }
@@ -106,6 +136,7 @@ void LockDataFile(std::string_view dataPath, bool mustExist) {
 
   std::string lock = LockName(data);
   if (IsKnown(gHeld, lock)) return;  // this process's own lock: held already
+  TakeTurn(data, lock);
   Forget(gHeld, lock);               // one of ours that another program took over
   // The stale lock that could not be deleted before, still untouched: the
   // same answer as then, without the wait.
@@ -170,6 +201,7 @@ void UnlockDataFile(std::string_view dataPath) {
   // meanwhile is that program's.
   if (IsKnown(gHeld, lock)) DeleteIfExists(LookupPath(lock));
   Forget(gHeld, lock);
+  EndTurn(lock);
 }
 
 bool DataFileLocked(std::string_view dataPath) { return IsKnown(gHeld, LockOf(dataPath)); }
@@ -179,4 +211,6 @@ void SetLockCreateObserverForTests(LockCreateObserver observer) { gCreateObserve
 void ForgetLocksForTests() {
   gHeld.clear();
   gStuck.clear();
+  for (const Turn& t : gTurns) LeaveFileQueue(t.fd);
+  gTurns.clear();
 }

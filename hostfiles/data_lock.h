@@ -8,6 +8,14 @@
 // takes it; the other waits for it as for any lock it finds, with its own
 // nine waits and its own one deletion.
 //
+// In front of the lock file, the door's own processes queue for it: each
+// takes a turn on the data file (an advisory lock that other programs
+// ignore) and keeps it while it takes the lock file, uses the data file and
+// removes the lock, so that nodes wanting the lock at the same moment are
+// not all woken by every release. A turn that does not come within half a
+// second is not waited for longer; the lock file is then waited for as
+// above, with its own nine waits.
+//
 // The program knows the lock files it made (the file's device, inode and
 // times): it takes its own lock again without waiting, and removes a lock
 // only if it is still the one it made. A stale lock that cannot be deleted
@@ -36,5 +44,5 @@ void SetLockWaitObserverForTests(LockWaitObserver observer);
 // Tests: called when the lock was found free, right before it is created.
 using LockCreateObserver = void (*)();
 void SetLockCreateObserverForTests(LockCreateObserver observer);
-// Tests: forget the locks this process made or gave up.
+// Tests: forget the locks this process made or gave up, and leave its turns.
 void ForgetLocksForTests();

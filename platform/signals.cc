@@ -15,6 +15,8 @@ volatile std::sig_atomic_t gHangup = 0;
 volatile std::sig_atomic_t gTerminate = 0;
 volatile std::sig_atomic_t gResized = 0;
 int gWake[2] = {-1, -1};
+std::atomic<StopSignalNotice> gNotice{nullptr};
+static_assert(std::atomic<StopSignalNotice>::is_always_lock_free);
 
 void OnSignal(int sig) {
   int saved = errno;
@@ -28,6 +30,10 @@ void OnSignal(int sig) {
   if (gWake[1] >= 0) {
     char b = 1;
     (void)!::write(gWake[1], &b, 1);
+  }
+  if (sig != SIGWINCH) {
+    const StopSignalNotice notice = gNotice.load();
+    if (notice != nullptr) notice();
   }
   errno = saved;
 }
@@ -67,6 +73,8 @@ int SignalWakeFd() { return gWake[0]; }
 void StopIfSignalled() {
   if ((gHangup != 0 || gTerminate != 0) && !StopInProgress()) StopProgram(0);
 }
+
+void SetStopSignalNotice(StopSignalNotice notice) { gNotice.store(notice); }
 
 void ResetSignalsForTests() {
   gHangup = 0;

@@ -18,5 +18,11 @@ int SignalWakeFd();
 // ends the program in order (through the exit handlers, exit code 0); once
 // the exit handlers run, it changes nothing. Every wait calls this.
 void StopIfSignalled();
+// Called by the handlers right after they note a hang-up, terminate or
+// interrupt signal, for a blocking call that the handlers would otherwise
+// let restart (they install with SA_RESTART): it arranges there to be
+// interrupted. Only async-signal-safe code; nullptr for none.
+using StopSignalNotice = void (*)();
+void SetStopSignalNotice(StopSignalNotice notice);
 // Tests.
 void ResetSignalsForTests();

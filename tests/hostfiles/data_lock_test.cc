@@ -1,9 +1,11 @@
 // The lock file beside a data file: taken at once, waited for, taken over
-// when stale, and never held by two processes at once.
+// when stale, never held by two processes at once, and a holder that hangs
+// holding the next process no longer than about a second.
 #include "hostfiles/data_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,6 +278,44 @@ TEST_F(DataLockTest, ProcessesRacingForTheLockTakeItInTurnWithinASecond) {
     EXPECT_LT(longest, 1000) << "a process waited " << longest << " ms for the lock";
     EXPECT_FALSE(fs::exists(gLock));
   }
+}
+
+// A holder that hangs with the lock (stopped, say) holds the next process
+// up for the half second its turn in the queue may take and the lock's nine
+// waits; then the lock is taken over as any stale lock is, and the holder,
+// going on, leaves it to the one that took it.
+TEST_F(DataLockTest, StoppedHolderHoldsTheNextProcessAboutASecond) {
+  SetLockWaitObserverForTests(nullptr);
+  UseRealClock();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    LockDataFile(Data(), true);
+    (void)!::write(ready[1], "h", 1);
+    ::raise(SIGSTOP);
+    UnlockDataFile(Data());
+    ::_exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  const std::int64_t start = MonotonicMs();
+  LockDataFile(Data(), true);
+  const std::int64_t waited = MonotonicMs() - start;
+  EXPECT_TRUE(DataFileLocked(Data()));
+  ::kill(holder, SIGCONT);
+  ::waitpid(holder, &status, 0);
+  EXPECT_TRUE(DataFileLocked(Data())) << "the holder removed the lock it had lost";
+  UnlockDataFile(Data());
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_GE(waited, 450);
+  EXPECT_LT(waited, 1500);
+  EXPECT_FALSE(fs::exists(gLock));
 }
 
 // A process takes its own lock again without waiting it out, and removes
