@@ -99,8 +99,12 @@ TEST_F(SetupModeTest, ADirectoryNamedInUtf8IsVerified) {
   fs::create_directory(utf8);
   std::ofstream(utf8 + "/3rdparty.dat", std::ios::binary) << "Other Module\r\n";
   EXPECT_EQ(RunSetup(dir_ + "/caf\x82\r "), 0);
-  EXPECT_EQ(Row(4), kPrompt + dir_ + "/caf\x82");
-  EXPECT_EQ(Row(6), "Path is...VERIFIED!");
+  // The typed path is as long as the temporary directory's and may run over
+  // the end of its row.
+  const std::vector<std::string> rows = support::AsScreenRows({kPrompt + dir_ + "/caf\x82", "", "Path is...VERIFIED!"});
+  const std::vector<std::string> shown = ScreenLines();
+  ASSERT_GE(shown.size(), 3 + rows.size());
+  EXPECT_EQ(std::vector<std::string>(shown.begin() + 3, shown.begin() + 3 + static_cast<std::ptrdiff_t>(rows.size())), rows);
   EXPECT_EQ(Module.SetupDir.str(), utf8 + "/");
   EXPECT_EQ(support::ReadFile(utf8 + "/3rdparty.dat"),
             "Other Module\r\n/srv/doors/petshop/ZEZERAD * " + utf8 + "/\r\n" + kTitle + "\r\n");
