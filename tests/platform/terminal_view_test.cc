@@ -16,62 +16,12 @@
 #include "platform/program_stop.h"
 #include "platform/terminal_view.h"
 #include "platform/before_wait.h"
+#include "support/pty_child.h"
 #include "support/pty_pair.h"
 
 namespace {
 
-// A child process in a session of its own whose controlling terminal is the
-// slave side of a fresh pseudo-terminal of 80 by 25.
-struct PtyChild {
-  support::PtyPair pty{{.rows = 25, .columns = 80}};
-  int& master = pty.master;
-  pid_t pid = -1;
-
-  // Starts body in the child; body never returns.
-  template <typename Body>
-  void Start(Body body) {
-    ASSERT_TRUE(pty.Open());
-    pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      pty.CloseMaster();
-      ::setsid();
-      int tty = ::open(pty.name.c_str(), O_RDWR);  // the session's controlling terminal
-      ::ioctl(tty, TIOCSCTTY, 0);
-      pty.CloseSlave();
-      ::setenv("TERM", "xterm-256color", 1);
-      ::unsetenv("ZEZERAD_NO_TERMINAL");
-      body(tty);
-      ::_exit(99);
-    }
-    pty.CloseSlave();
-  }
-
-  // Reads what the terminal was sent until text appears (or the child ends).
-  bool ReadUntil(std::string& out, const std::string& text) {
-    for (int rounds = 0; rounds < 200; ++rounds) {
-      if (out.find(text) != std::string::npos) return true;
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out.find(text) != std::string::npos;
-  }
-
-  // The child's exit code, or 1000 + the signal that ended it. The
-  // terminal's settings as the child left them go to modes.
-  int Wait(termios* modes = nullptr) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (modes) ::tcgetattr(master, modes);
-    pty.CloseMaster();
-    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-};
+using support::PtyChild;
 
 TEST(TerminalView, ControllingTerminalIsRecognised) {
   EXPECT_FALSE(IsControllingTerminal(-1));
@@ -88,7 +38,7 @@ TEST(TerminalView, ControllingTerminalIsRecognised) {
   }
   // The same terminal as the child's /dev/tty.
   PtyChild child;
-  child.Start([](int tty) { ::_exit(IsControllingTerminal(tty) ? 0 : 1); });
+  ASSERT_TRUE(child.Start([](int tty) { ::_exit(IsControllingTerminal(tty) ? 0 : 1); }));
   EXPECT_EQ(child.Wait(), 0);
 }
 
@@ -100,7 +50,7 @@ TEST(TerminalView, DrawsReadsKeysAndRestores) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   PtyChild child;
-  child.Start([&](int tty) {
+  ASSERT_TRUE(child.Start([&](int tty) {
     ::close(ready[0]);
     ResetProgramStopForTests();
     AllowTerminalViewForTests();
@@ -124,7 +74,7 @@ TEST(TerminalView, DrawsReadsKeysAndRestores) {
     RunBeforeWaitHooks();
     ReadKey();  // Ctrl-C: stops the program
     ::_exit(4);
-  });
+  }));
   ::close(ready[1]);
   char mode = 0;
   ASSERT_EQ(::read(ready[0], &mode, 1), 1);
@@ -152,13 +102,13 @@ TEST(TerminalView, DrawsReadsKeysAndRestores) {
 
 TEST(TerminalView, FatalSignalRestoresTheTerminal) {
   PtyChild child;
-  child.Start([](int) {
+  ASSERT_TRUE(child.Start([](int) {
     AllowTerminalViewForTests();
     ConsoleWrite("about to fail");
     RunBeforeWaitHooks();
     if (!TerminalViewActive()) ::_exit(3);
     std::abort();
-  });
+  }));
   std::string out;
   child.ReadUntil(out, "\x01");
   termios modes{};
@@ -167,6 +117,37 @@ TEST(TerminalView, FatalSignalRestoresTheTerminal) {
   EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
   EXPECT_TRUE(modes.c_lflag & ECHO);
   EXPECT_TRUE(modes.c_lflag & ICANON);
+}
+
+// The first row or column a small terminal shows: the one before while the
+// cursor stays in sight, else the nearest that brings the cursor back into
+// sight, never past the last whole view.
+TEST(ScrollOrigin, KeepsTheCursorInSightAndMovesNoMoreThanNeeded) {
+  struct Case {
+    const char* name;
+    int previous, cursor, shown, total, origin;
+  } cases[] = {
+      {"the whole screen fits", 7, 80, 80, 80, 1},
+      {"a terminal wider than the screen", 7, 80, 120, 80, 1},
+      {"no room at all", 7, 40, 0, 80, 1},
+      {"in sight: kept", 1, 60, 60, 80, 1},
+      {"in sight, scrolled: kept", 11, 11, 60, 80, 11},
+      {"one past the right edge", 1, 61, 60, 80, 2},
+      {"far right", 1, 80, 60, 80, 21},
+      {"left of the view", 21, 5, 60, 80, 5},
+      {"one left of the view", 21, 20, 60, 80, 20},
+      {"a previous origin past the last view", 50, 30, 60, 80, 21},
+      {"a previous origin before the first", -3, 30, 60, 80, 1},
+      {"a cursor before the screen keeps the origin", 10, 0, 60, 80, 10},
+      {"a cursor past the screen keeps the origin", 10, 81, 60, 80, 10},
+      {"an out-of-range cursor, a clamped origin", 50, 0, 60, 80, 21},
+      {"one column shown", 1, 80, 1, 80, 80},
+      {"24 rows less the status line: the last", 1, 24, 23, 24, 2},
+      {"24 rows less the status line: back to the top", 2, 1, 23, 24, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScrollOrigin(c.previous, c.cursor, c.shown, c.total), c.origin) << c.name;
+  }
 }
 
 }  // namespace
