@@ -1,8 +1,9 @@
 // The sysop's terminal as sysops have it: a TERM this machine has no
-// description for, a window of 24 rows that is resized, Alt keys and
-// Ctrl-Space at the shop's menu, a KESH directory named in UTF-8; and the
-// caller's terminal: every shop screen starts at the top, and a line that is
-// the door's controlling terminal never gets the sysop's screen.
+// description for, a window of 24 rows that is resized, one of 60 columns
+// and a burst of resizes, Alt keys and Ctrl-Space at the shop's menu, a KESH
+// directory named in UTF-8; and the caller's terminal: every shop screen
+// starts at the top, and a line that is the door's controlling terminal
+// never gets the sysop's screen.
 #include "visit_fixture.h"
 
 namespace visit {
@@ -59,6 +60,60 @@ TEST_F(SysopTerminalTest, ShortWindowKeepsTheStatusLineAndFollowsResizes) {
   sysop_.Resize(80, 24);
   EXPECT_TRUE(StatusOnRow(24)) << sysop_.Screen();
   EXPECT_GT(RowOf("Shall you enter?"), 0) << sysop_.Screen();
+  EnterAndBuyHampster(sysop_);
+  KickAndExpectSaved(AfterHampster());
+}
+
+// 60 columns: the view shows the 60 of the screen's 80 around the cursor. A
+// name typed past the right edge at the logon takes the view along, and
+// Backspace brings it back only as far as the cursor goes; once the window
+// has been wide, the shop shows its first 60 columns with the status line's
+// title. Then a burst of resizes: the view is drawn for the last size, and
+// the visit goes on.
+TEST_F(SysopTerminalTest, NarrowWindowFollowsTheCursorAndOutlastsAResizeStorm) {
+  ASSERT_TRUE(sysop_.Start("true"));  // a pane of 60 columns before the program starts
+  ASSERT_EQ(sysop_.WaitForExit(), 0);
+  sysop_.Resize(60, 25);
+  MakeKesh();
+  ASSERT_TRUE(sysop_.Start(Quote(binary_) + " 1 " + Quote(kesh_)));
+  ASSERT_TRUE(sysop_.WaitFor("your name below")) << sysop_.Screen();
+  auto shows = [&](const std::string& text, const std::string& row) {
+    return Poll([&] { return RowOf(text) > 0 && Row(sysop_.Screen(), RowOf(text)).rfind(row, 0) == 0; }, 20);
+  };
+  // After the prompt's ">" in column 1: the cursor ends in column 72, and
+  // the view shows columns 13 to 72.
+  std::string typed;
+  for (int i = 0; i < 7; ++i) typed += "abcdefghij";
+  sysop_.Type(typed);
+  EXPECT_TRUE(shows(typed.substr(11), typed.substr(11))) << sysop_.Screen();
+  EXPECT_TRUE(shows("your name below", " your name below")) << sysop_.Screen();
+  std::string erase;
+  for (std::size_t i = 0; i < typed.size(); ++i) erase += " BSpace";
+  sysop_.Keys(erase);
+  EXPECT_TRUE(shows("your name below", "lease enter your name below")) << sysop_.Screen();  // from column 2
+  sysop_.Resize(80, 25);
+  EXPECT_TRUE(shows("your name below", "Please enter your name below")) << sysop_.Screen();
+  sysop_.Resize(60, 25);
+  EXPECT_TRUE(shows("your name below", "Please enter your name below")) << sysop_.Screen();
+  sysop_.Keys("Enter");
+  ASSERT_TRUE(sysop_.WaitFor("Shall you enter? [N]:")) << sysop_.Screen();
+  EXPECT_TRUE(StatusOnRow(25)) << sysop_.Screen();
+  EXPECT_EQ(Row(sysop_.Screen(), 1), "After following a path into the woods, you come to a small b");
+
+  // Widths and heights from far too small to larger than the screen, ending
+  // at 80 by 24: the status line with its clock on row 24, once.
+  const int sizes[][2] = {{40, 10}, {100, 40}, {20, 5}, {79, 24}, {120, 12}, {60, 25}, {81, 26}, {30, 30}};
+  for (int round = 0; round < 5; ++round)
+    for (const auto& size : sizes) sysop_.Resize(size[0], size[1]);
+  sysop_.Resize(80, 24);
+  EXPECT_TRUE(StatusOnRow(24)) << sysop_.Screen();
+  EXPECT_TRUE(Poll([&] { return Row(sysop_.Screen(), 24).find(':') != std::string::npos; }, 20))
+      << "no clock on the status line:\n" << sysop_.Screen();
+  const std::string screen = sysop_.Screen();
+  EXPECT_EQ(screen.find("Node 1"), screen.rfind("Node 1")) << screen;
+  int prompt = RowOf("Shall you enter? [N]:");
+  EXPECT_GT(prompt, 0) << screen;
+  EXPECT_LT(prompt, 24) << screen;
   EnterAndBuyHampster(sysop_);
   KickAndExpectSaved(AfterHampster());
 }
