@@ -2,12 +2,17 @@
 // rounds of the wait, function keys, signals and a lost carrier.
 #include "door/input.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "door/output.h"
 #include "door_io_fixture.h"
+#include "platform/terminal_view.h"
+#include "support/pty_child.h"
 
 namespace {
 
@@ -242,6 +247,70 @@ TEST_F(InputTest, Signals) {
     SetUp();
   }
   for (int sig : {SIGHUP, SIGTERM, SIGINT}) std::signal(sig, SIG_DFL);
+}
+
+// The far end of the sysop's terminal, for the hook that types at it, and
+// whether it types a key now rather than what holds none.
+int gTerminalFarEnd = -1;
+bool gTypeAKey = false;
+
+// The sysop's terminal stays readable and never gives a key: before every
+// poll it has sent a focus report again, which holds no key. The wait must
+// not go round without end: on the test clock it still sleeps a second at a
+// time, the status line sees each second once, and a key typed there at last
+// is read. The wait runs in a child whose controlling terminal is a
+// pseudo-terminal, so that the local keyboard is a real terminal.
+TEST_F(InputTest, KeyboardReadableWithoutKeysDoesNotSpin) {
+  support::PtyChild child;
+  const int farEnd = ::dup(child.master);
+  ASSERT_GE(farEnd, 0);
+  int results[2];
+  ASSERT_EQ(::pipe(results), 0);
+  ASSERT_TRUE(child.Start([&](int) {
+    ::alarm(30);  // a wait that never ends fails the test instead of holding it up
+    ::close(results[0]);
+    gTerminalFarEnd = farEnd;
+    AllowTerminalViewForTests();
+    if (KeyboardFd() < 0) ::_exit(3);
+    AddBeforeWaitHook(
+        [] {
+          const std::string sent = gTypeAKey ? "k" : "\x1b[I";
+          (void)!::write(gTerminalFarEnd, sent.data(), sent.size());
+        },
+        BeforeWaitStage::HandOutput);
+    Door.StatusLine = 1;
+    SetStatusLineHook([] {
+      gStatusCalls.push_back(MonotonicMs());
+      if (gStatusCalls.size() == 6) gTypeAKey = true;
+    });
+    int key = -1;
+    const int stop = StopCode([&] { key = DoorReadKey(); });
+    std::string report = std::to_string(key) + " " + std::to_string(stop);
+    for (std::int64_t at : gStatusCalls) report += " " + std::to_string(at);
+    (void)!::write(results[1], report.data(), report.size());
+    ::_exit(0);
+  }));
+  ::close(farEnd);
+  ::close(results[1]);
+  std::string drawn;
+  child.ReadUntil(drawn, "\x01");  // the view's drawing, read until the child ends
+  EXPECT_EQ(child.Wait(), 0) << "3: no keyboard; 1014: the wait never ended";
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = ::read(results[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  ::close(results[0]);
+  std::istringstream in(report);
+  int key = 0, stop = 0;
+  ASSERT_TRUE(in >> key >> stop) << report;
+  EXPECT_EQ(key, 'k');
+  EXPECT_EQ(stop, -1);
+  std::vector<std::int64_t> calls;
+  for (std::int64_t at; in >> at;) calls.push_back(at);
+  ASSERT_EQ(calls.size(), 6u) << report;
+  for (std::size_t i = 1; i < calls.size(); ++i) {
+    EXPECT_LE(calls[i] - calls[i - 1], 1015) << report;
+    EXPECT_GE(calls[i] - calls[i - 1], 600) << report;
+  }
 }
 
 TEST_F(InputTest, LocalSessionWithoutAKeyboardEnds) {
