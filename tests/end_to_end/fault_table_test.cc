@@ -250,7 +250,8 @@ TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
 // the file is opened for writing when the record is read, so nothing the
 // player would buy can be lost. A flush to the disk that fails (after the
 // lock is given back) is recorded the same way; the record is in the file
-// then, but the disk did not confirm it.
+// then, but the disk did not confirm it. Each record names player.dat and
+// what was being done with it.
 TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
   std::string why;
   const std::string& shim = FaultShim(&why);
@@ -262,14 +263,18 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
     int code;
     const char* text;
     bool written;  // the record is in the file, only its flush to the disk failed
+    const char* doing;  // the record's line before the code, @ for player.dat's path
     std::string found;
   };
   Case cases[] = {
       {"player.dat made read-only during the visit", "deny-write", false, 5, "DOS ERROR      :File access denied", false,
-       ""},
-      {"the disk full", "disk-full", false, 101, "I/O ERROR      :Disk write error", false, ""},
-      {"player.dat read-only from the start", "deny-write", true, 5, "DOS ERROR      :File access denied", false, ""},
-      {"the flush to the disk fails", "sync-fails", false, 160, "CRITICAL ERROR :Device write fault", true, ""},
+       "While writing record 0 of @", ""},
+      {"the disk full", "disk-full", false, 101, "I/O ERROR      :Disk write error", false,
+       "While writing record 0 of @", ""},
+      {"player.dat read-only from the start", "deny-write", true, 5, "DOS ERROR      :File access denied", false,
+       "While reading record 0 of @ (opened for writing back)", ""},
+      {"the flush to the disk fails", "sync-fails", false, 160, "CRITICAL ERROR :Device write fault", true,
+       "While flushing @ to the disk", ""},
   };
   RunInParallel(std::size(cases), [&](std::size_t i) {
     Case& c = cases[i];
@@ -301,7 +306,11 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
     const std::string log = ReadFile(dir + "/ERROR.LOG");
     const std::string record = "Run-time error occurred\r\nExitcode = " + std::to_string(c.code) + "\r\n" + c.text +
                                "\r\nAddress of error:\r\n";
-    if (log.find(record) == std::string::npos) f += "ERROR.LOG holds: " + log + "; ";
+    std::string doing = c.doing;
+    doing.replace(doing.find('@'), 1, kesh + "player.dat");
+    const std::size_t codeAt = log.find(record), doingAt = log.find(doing + "\r\n");
+    if (codeAt == std::string::npos || doingAt == std::string::npos || doingAt > codeAt)
+      f += "ERROR.LOG holds: " + log + "; ";
     PlayerRecord bought = RecordOf(before, 0);
     Hampster(bought);
     if (ReadFile(kesh + "player.dat") != (c.written ? WithRecord(before, 0, bought) : before))
