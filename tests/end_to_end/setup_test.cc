@@ -164,4 +164,41 @@ TEST_F(SetupEndToEnd, AListSetupCannotKeepTheOwnerOfIsLeftAsItWas) {
   EXPECT_EQ(entries, 1u) << "a new file is left";
 }
 
+// Setup in a KESH directory that refuses the new copy of the list to the user
+// who runs it (its mode lets that user read, not write): the list is left as
+// it was, and the sysop learns which file could not be written and why, as
+// the system said it, on the screen and in ERROR.LOG. Root writes any
+// directory, so as root setup runs as another user.
+TEST_F(SetupEndToEnd, ADirectoryThatRefusesTheNewListSaysWhy) {
+  const std::string kesh = dir_ + "/kesh", list = kesh + "/3rdparty.dat";
+  std::string as;
+  if (::geteuid() == 0) {
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (std::system((as + "test -x " + TmuxPane::Quote(binary_) + " 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "setpriv is missing or the program is out of reach of another user";
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);  // ERROR.LOG goes in the working directory
+  }
+  std::ofstream(list, std::ios::binary) << "Dragon Lair\r\n";
+  ASSERT_EQ(::chmod(list.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(kesh.c_str(), 0555), 0);
+  if (::geteuid() != 0 && ::access(kesh.c_str(), W_OK) == 0)
+    GTEST_SKIP() << "this user may write a directory of mode 555 all the same (a capability)";
+
+  TmuxPane pane(dir_);
+  ASSERT_TRUE(pane.Start(as + TmuxPane::Quote(binary_) + " config"));
+  ASSERT_TRUE(pane.WaitFor("Please enter your KESH path")) << pane.Screen();
+  pane.Type(kesh);
+  pane.Keys("Enter");
+  EXPECT_EQ(pane.WaitForExit(), 5) << pane.Screen();
+  const std::string why = "While writing " + list + " (" + kesh + " cannot be written: Permission denied)";
+  EXPECT_NE(pane.Text().find(why), std::string::npos) << pane.Screen();
+  const std::string log = ReadFile(dir_ + "/ERROR.LOG");
+  EXPECT_NE(log.find(why + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Exitcode = 5\r\n"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(list), "Dragon Lair\r\n");
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(kesh)) entries += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 1u) << "a new file is left";
+}
+
 }  // namespace
