@@ -203,9 +203,13 @@ class ModuleExitHandlerTest : public SessionStartTest {
   }
 };
 
-TEST_F(ModuleExitHandlerTest, RelockWaitsOutItsOwnLockThenWritesAndUnlocks) {
+// The write-back finds a lock this process did not make (the start-up gives
+// its own back once the record is read): a stale one, left by a node that
+// died. It is waited out for its nine waits and deleted; the record is then
+// written and the lock taken for it removed.
+TEST_F(ModuleExitHandlerTest, RelockWaitsOutAForeignStaleLockThenWritesAndUnlocks) {
   WriteKesh();
-  std::ofstream(kesh_ + "player.daX").close();  // the start-up's lock
+  std::ofstream(kesh_ + "player.daX").close();  // left by another node
   Module.RecordNumber = 1;
   ReadPlayerRecord(kesh_ + "player.dat", 1, Module.CurrentPlayer);
   SetGold(Module.CurrentPlayer, 10000);
