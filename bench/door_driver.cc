@@ -414,8 +414,10 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
   };
   std::vector<double> door, ref;
   const ProcSample keys0 = SampleProc(pid);
+  double refCpuPerKeyUs = 0;
   {
     RefEcho echo(refEcho);
+    const ProcSample echo0 = SampleProc(echo.pid);
     for (int i = 0; i < samples / 2; ++i) {
       askAndDecline(1, [&](double ms) {
         door.push_back(ms);
@@ -424,6 +426,8 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
         ::usleep(kThinkMs * 1000);
       });
     }
+    const ProcSample echo1 = SampleProc(echo.pid);
+    refCpuPerKeyUs = (echo1.cpuNs - echo0.cpuNs) / 1e3 / static_cast<double>(ref.size());
   }
   const ProcSample keys1 = SampleProc(pid);
   const double cpuPerKeyUs = (keys1.cpuNs - keys0.cpuNs) / 1e3 / static_cast<double>(door.size());
@@ -457,6 +461,7 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
   figure("ref_echo_p99_ms", Percentile(ref, 99), "ms");
   figure("echo_p99_ratio", Percentile(door, 99) / Percentile(ref, 99), "x");
   figure("cpu_per_key_us", cpuPerKeyUs, "us");
+  figure("ref_echo_cpu_per_key_us", refCpuPerKeyUs, "us");
   if (syscalls >= 0) figure("syscalls_per_key", syscalls / tracedKeys, "calls");
   figure("peak_rss_mib", static_cast<double>(ru.ru_maxrss) / 1024.0, "MiB");
   figure("start_to_approach_remote_ms", approachMs, "ms");

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <ctime>
 #include <vector>
 
@@ -42,13 +43,19 @@ void PreviousDay(CalendarDate& d) {
   d.day = tm.tm_mday;
 }
 
+// The local time of the current second: the key wait asks for the time of
+// day many times a second, and the conversion is the same within a second.
 std::tm LocalNow(long& nanoseconds) {
+  static thread_local time_t convertedSecond = -1;
+  static thread_local std::tm converted{};
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  ::localtime_r(&ts.tv_sec, &tm);
+  if (ts.tv_sec != convertedSecond) {
+    ::localtime_r(&ts.tv_sec, &converted);
+    convertedSecond = ts.tv_sec;
+  }
   nanoseconds = ts.tv_nsec;
-  return tm;
+  return converted;
 }
 
 void DrainWake() {
@@ -102,18 +109,27 @@ void Delay(int ms) {
 
 bool WaitForInput(const int* fds, int count, int timeoutMs) {
   RunBeforeWaitHooks();
-  std::vector<pollfd> polled;
+  // The waits look at a few descriptors: no allocation for them.
+  constexpr int kOnStack = 7;
+  std::array<pollfd, kOnStack + 1> onStack{};
+  std::vector<pollfd> many;
+  pollfd* polled = onStack.data();
+  if (count > kOnStack) {
+    many.resize(static_cast<std::size_t>(count) + 1);
+    polled = many.data();
+  }
+  std::size_t given = 0;
   for (int i = 0; i < count; ++i)
-    if (fds[i] >= 0) polled.push_back(pollfd{fds[i], POLLIN, 0});
-  const std::size_t given = polled.size();
-  if (!gTestClock && SignalWakeFd() >= 0) polled.push_back(pollfd{SignalWakeFd(), POLLIN, 0});
+    if (fds[i] >= 0) polled[given++] = pollfd{fds[i], POLLIN, 0};
+  std::size_t size = given;
+  if (!gTestClock && SignalWakeFd() >= 0) polled[size++] = pollfd{SignalWakeFd(), POLLIN, 0};
   int timeout = gTestClock ? 0 : (timeoutMs < 0 ? -1 : timeoutMs);
-  int n = ::poll(polled.data(), static_cast<nfds_t>(polled.size()), timeout);
+  int n = ::poll(polled, static_cast<nfds_t>(size), timeout);
   if (n < 0) return false;  // a signal arrived
   bool ready = false;
   for (std::size_t i = 0; i < given; ++i)
     if (polled[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ready = true;
-  if (polled.size() > given && polled[given].revents != 0) DrainWake();
+  if (size > given && polled[given].revents != 0) DrainWake();
   if (!ready && gTestClock && timeoutMs > 0) AdvanceTestClock(timeoutMs);
   return ready;
 }

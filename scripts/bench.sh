@@ -88,6 +88,7 @@ printf "$f" "system calls a key answer (shop screen, BBS case: no view)" "$(m bb
 printf "$f" "  the same with the sysop's view" "$(m syscalls_per_key)" "-" "-"
 printf "$f" "CPU a key answer (BBS case: no view)" "$(m bbs_cpu_per_key_us) us" "<= 100 us" "$(check "$(v bbs_cpu_per_key_us)" "<=" 100)"
 printf "$f" "  the same with the sysop's view" "$(m cpu_per_key_us) us" "-" "-"
+printf "$f" "  the trivial echo program, one byte a key, same run" "$(m bbs_ref_echo_cpu_per_key_us) us" "-" "-"
 printf "$f" "key to first byte p50, sysop's view (door / trivial echo)" "$(v echo_p50_ms) / $(v ref_echo_p50_ms) ms" "-" "-"
 printf "$f" "key to first byte p99, sysop's view: door / trivial echo" "${echo_ratio}x" "<= 1.2x" "$(check "$echo_ratio" "<=" 1.2)"
 printf "$f" "  door p99 / echo p99" "$(m echo_p99_ms) / $(m ref_echo_p99_ms) ms" "-" "-"
