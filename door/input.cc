@@ -167,6 +167,12 @@ std::uint8_t WaitForKey() {
   std::uint8_t key = 0;
   Door.KeyFromRemote = 0;
   gSense = WaitSense{};
+  // On the line, input the door already holds is looked at at once;
+  // anything else comes through the first time slice's poll, which also
+  // hands the answer just written on, so an answer costs no read that can
+  // only find nothing. A local session looks at its keyboard at once.
+  if (!Door.LocalMode)
+    gSense.maybeReady = SerialInputBuffered() || !Door.InjectedInput.empty() || KeyboardHasQueuedKeys();
   InactivityRestart();
   do {
     const bool remote = !Door.LocalMode;

@@ -181,6 +181,10 @@ std::string ReadKeyboardText(std::size_t maxBytes) {
 
 int KeyboardFd() { return TerminalViewFd(); }
 
+bool KeyboardHasQueuedKeys() {
+  return !gScripted.empty() || !gPending.empty() || TerminalKeysPending(gDecoder);
+}
+
 void PushTestKeys(std::string_view keys) {
   bool scanNext = false;
   for (char c : keys) {

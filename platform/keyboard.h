@@ -12,6 +12,10 @@
 #include <string_view>
 
 bool KeyPressed();         // a key is waiting (never blocks)
+// Keys already read from the terminal (or pushed by a test), or the start of
+// a sequence whose pause is running: there is something to look at without
+// waiting for the terminal.
+bool KeyboardHasQueuedKeys();
 // Waits for a key. With no local keyboard at all (no terminal, no scripted
 // keys left) no key can ever come: the read ends the program as a fault with
 // code 100, read past the end of the input, naming why there is no terminal.

@@ -548,6 +548,10 @@ bool SerialOutputPending() { return gLine.open && gLine.txCount > 0; }
 
 bool SerialInputHeld() { return gLine.open && gLine.heldCount > 0; }
 
+bool SerialInputBuffered() {
+  return gLine.open && (gLine.rxHead < gLine.rxTail || gLine.heldCount > 0);
+}
+
 std::uint64_t SerialBytesReceived() { return gLine.bytesReceived; }
 
 void SerialExpectPositionReport() {

@@ -74,6 +74,9 @@ bool SerialPositionReportedFirst();
 // Received bytes that may begin the answer are held back until the rest
 // comes or a short time passes; a wait keeps looking at the line meanwhile.
 bool SerialInputHeld();
+// Bytes the transport has read from the line that the door has not taken
+// yet, or holds back (as above): a look finds them without a wait.
+bool SerialInputBuffered();
 
 // Tests: back to the state at program load.
 void ResetSerialForTests();
