@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/error_log_file.h"
+#include "platform/fatal_signal.h"
 #include "platform/terminal_view.h"
 #include "platform/write_all.h"
 
@@ -53,7 +54,10 @@ bool StderrIsCallersLine() {
   return Stat(1, out) && SameFile(err, out);
 }
 
-void SetSysopMessageSource(std::string_view source) { gSource = PrintableLine(source.substr(0, kSourceMax)); }
+void SetSysopMessageSource(std::string_view source) {
+  gSource = PrintableLine(source.substr(0, kSourceMax));
+  SetFatalSignalSource(gSource);
+}
 
 void SetCallerLineDescriptor(int fd) { gCallerFd = fd; }
 

@@ -27,6 +27,7 @@
 #include "platform/screen.h"
 #include "platform/signals.h"
 #include "platform/before_wait.h"
+#include "platform/fatal_signal.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -180,32 +181,19 @@ void Draw(bool force) {
   gView.drawnOnce = true;
 }
 
-// Fatal signals: the terminal is put back with what a signal handler may
-// use (write and tcsetattr), then the signal takes its default course (a core
-// dump where the system keeps them).
-void OnFatalSignal(int sig) {
-  if (gView.state == ViewState::Active) {
-    std::size_t done = 0;
-    while (done < gView.resetLength) {
-      ssize_t n = ::write(gView.fd, gView.reset.data() + done, gView.resetLength - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (gView.haveSaved) ::tcsetattr(gView.fd, TCSANOW, &gView.saved);
+// A fatal signal: the terminal is put back with what a signal handler may
+// use (write and tcsetattr); the fatal-signal handler then lets the signal
+// take its default course.
+void ResetAfterFatalSignal() {
+  if (gView.state != ViewState::Active) return;
+  std::size_t done = 0;
+  while (done < gView.resetLength) {
+    ssize_t n = ::write(gView.fd, gView.reset.data() + done, gView.resetLength - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
   }
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-void InstallFatalSignalHandlers() {
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
-    struct sigaction sa {};
-    sa.sa_handler = OnFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(sig, &sa, nullptr);
-  }
+  if (gView.haveSaved) ::tcsetattr(gView.fd, TCSANOW, &gView.saved);
 }
 
 // A terminal capability, or null when the terminal has none.
@@ -324,7 +312,7 @@ bool Start() {
     std::atexit(AtProgramEnd);
     atExitInstalled = true;
   }
-  InstallFatalSignalHandlers();
+  SetFatalSignalCleanup(ResetAfterFatalSignal);
   gView.drawnOnce = false;
   gView.top = gView.left = 1;
   (void)TakeTerminalResize();

@@ -2,6 +2,7 @@
 #include "door/environment.h"
 #include "door/error_log.h"
 #include "door/session.h"
+#include "platform/fatal_signal.h"
 #include "platform/inherited_fds.h"
 #include "platform/program_stop.h"
 #include "platform/signals.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   if (AnswerHelpOrVersion(argc, argv)) return 0;
   NoteInheritedDescriptors();
   InstallSignalHandlers();
+  RecordFatalSignals();
   SetDoorArguments(argc, argv);
   // Before any of the module's own logic, in every run mode: the multitasker
   // and the serial transport's default port table.

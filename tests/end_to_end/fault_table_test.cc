@@ -465,6 +465,41 @@ TEST_F(FaultTable, LockThatCannotBeDeleted) {
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
 }
 
+// A fault inside the program (a fatal signal) at the menu after a purchase:
+// the program dies of the signal as a board expects, with a dated record in
+// ERROR.LOG that names the node and the signal; the purchase not yet written
+// back is lost, and no lock is left behind.
+TEST_F(FaultTable, FatalSignalLeavesARecord) {
+  struct Case {
+    int sig;
+    const char* named;
+    std::string found;
+  };
+  Case cases[] = {{SIGSEGV, "signal 11 (SIGSEGV", ""}, {SIGABRT, "signal 6 (SIGABRT", ""}};
+  RunInParallel(2, [&](std::size_t i) {
+    Case& c = cases[i];
+    std::string& f = c.found;
+    const support::Programs& p = support::BuiltPrograms();
+    ScratchDir scratch;
+    const std::string dir = scratch.path(), kesh = dir + "/kesh/";
+    CallerLine line;
+    if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
+    const std::string before = ReadFile(kesh + "player.dat");
+    // No core file in the scratch directory: only the record is looked at.
+    DoorProcess door({dir, {"/bin/sh", "-c", "ulimit -c 0; exec \"$0\" \"$@\"", p.binary, "1", kesh}, {}, -1});
+    if (!Walk(line, kBoughtHampster, f)) return;
+    door.Signal(c.sig);
+    const int rc = door.WaitForExit();
+    if (rc != 128 + c.sig) f += "exit code " + std::to_string(rc) + "; ";
+    const std::string log = ReadFile(dir + "/ERROR.LOG");
+    if (log.rfind("ZEZERAD - Node 1 - 20", 0) != 0) f += "no dated record naming the node: " + log + "; ";
+    if (log.find(c.named) == std::string::npos) f += "the signal is not named: " + log + "; ";
+    if (ReadFile(kesh + "player.dat") != before) f += "player.dat changed; ";
+    if (fs::exists(kesh + "player.daX")) f += "a lock is left; ";
+  });
+  for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.named;
+}
+
 // The names in KESH's directory other than the list itself.
 std::string OnlyTheList(const std::string& kesh) {
   std::string others;
