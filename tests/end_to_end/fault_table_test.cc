@@ -157,6 +157,24 @@ std::string EndAtWait(const Wait& wait, End end) {
   return found;
 }
 
+// A node of its own for one case: a scratch directory holding the sample
+// KESH directory, the caller on a line the test holds, and player.dat as the
+// sample made it.
+struct OwnNode {
+  ScratchDir scratch;
+  std::string dir = scratch.path(), kesh = dir + "/kesh/";
+  CallerLine line;
+  std::string before;
+  // The sample for a remote caller on the line; false, with why in found,
+  // when it cannot be made.
+  bool Make(std::string& found) {
+    if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &found))
+      return false;
+    before = ReadFile(kesh + "player.dat");
+    return true;
+  }
+};
+
 class FaultTable : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -207,12 +225,11 @@ TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
   const End ends[] = {End::CallerHangsUp, End::Terminate};
   std::string found[2];
   RunInParallel(2, [&](std::size_t i) {
-    ScratchDir scratch;
-    const std::string dir = scratch.path(), kesh = dir + "/kesh/";
-    CallerLine line;
     std::string& f = found[i];
-    if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
-    const std::string before = ReadFile(kesh + "player.dat");
+    OwnNode node;
+    if (!node.Make(f)) return;
+    const std::string &dir = node.dir, &kesh = node.kesh, &before = node.before;
+    CallerLine& line = node.line;
     support::TmuxPane sysop(dir);
     if (!sysop.StartHeld(Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
       f = "the sysop's terminal did not start";
@@ -279,12 +296,11 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
   RunInParallel(std::size(cases), [&](std::size_t i) {
     Case& c = cases[i];
     std::string& f = c.found;
-    ScratchDir scratch;
-    const std::string dir = scratch.path(), kesh = dir + "/kesh/";
+    OwnNode node;
+    if (!node.Make(f)) return;
+    const std::string &dir = node.dir, &kesh = node.kesh, &before = node.before;
+    CallerLine& line = node.line;
     const std::string trigger = dir + "/fault-now";
-    CallerLine line;
-    if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
-    const std::string before = ReadFile(kesh + "player.dat");
     support::TmuxPane sysop(dir);
     if (!sysop.StartHeld(FaultEnv(shim, c.mode, "player.dat", c.fromStart ? "" : trigger) +
                      Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh))) {
@@ -420,11 +436,10 @@ TEST_F(FaultTable, LockThatCannotBeDeleted) {
     Case& c = cases[i];
     std::string& f = c.found;
     const support::Programs& p = support::BuiltPrograms();
-    ScratchDir scratch;
-    const std::string dir = scratch.path(), kesh = dir + "/kesh/";
-    CallerLine line;
-    if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
-    const std::string before = ReadFile(kesh + "player.dat");
+    OwnNode node;
+    if (!node.Make(f)) return;
+    const std::string &dir = node.dir, &kesh = node.kesh, &before = node.before;
+    CallerLine& line = node.line;
     std::ofstream(kesh + "player.daX", std::ios::binary) << "";
     DoorProcess door({dir,
                       {p.binary, "1", kesh},
@@ -480,11 +495,10 @@ TEST_F(FaultTable, FatalSignalLeavesARecord) {
     Case& c = cases[i];
     std::string& f = c.found;
     const support::Programs& p = support::BuiltPrograms();
-    ScratchDir scratch;
-    const std::string dir = scratch.path(), kesh = dir + "/kesh/";
-    CallerLine line;
-    if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &f)) return;
-    const std::string before = ReadFile(kesh + "player.dat");
+    OwnNode node;
+    if (!node.Make(f)) return;
+    const std::string &dir = node.dir, &kesh = node.kesh, &before = node.before;
+    CallerLine& line = node.line;
     // No core file in the scratch directory: only the record is looked at.
     DoorProcess door({dir, {"/bin/sh", "-c", "ulimit -c 0; exec \"$0\" \"$@\"", p.binary, "1", kesh}, {}, -1});
     if (!Walk(line, kBoughtHampster, f)) return;

@@ -26,6 +26,16 @@ class SetupEndToEnd : public ::testing::Test {
     fs::create_directory(dir_ + "/kesh");
   }
 
+  // Setup started in the pane (behind a prefix such as another user's
+  // setpriv) with the KESH path typed at its prompt.
+  ::testing::AssertionResult StartSetupFor(TmuxPane& pane, const std::string& kesh, const std::string& as = "") {
+    if (!pane.Start(as + TmuxPane::Quote(binary_) + " config")) return ::testing::AssertionFailure() << "no pane";
+    if (!pane.WaitFor("Please enter your KESH path")) return ::testing::AssertionFailure() << pane.Screen();
+    pane.Type(kesh);
+    pane.Keys("Enter");
+    return ::testing::AssertionSuccess();
+  }
+
   support::ScratchDir scratch_{"zz_e2e_setup"};
   std::string binary_;
   std::string dir_ = scratch_.path();
@@ -108,10 +118,7 @@ TEST_F(SetupEndToEnd, TheListStaysKeshs) {
     fs::create_symlink(secret, list + ".new");
 
     TmuxPane pane(dir_);
-    ASSERT_TRUE(pane.Start(TmuxPane::Quote(binary_) + " config"));
-    ASSERT_TRUE(pane.WaitFor("Please enter your KESH path")) << pane.Screen();
-    pane.Type(kesh);
-    pane.Keys("Enter");
+    ASSERT_TRUE(StartSetupFor(pane, kesh));
     ASSERT_TRUE(pane.WaitFor("Installed!")) << pane.Screen();
     pane.Keys("Space");
     EXPECT_EQ(pane.WaitForExit(), 0) << pane.Screen();
@@ -147,10 +154,7 @@ TEST_F(SetupEndToEnd, AListSetupCannotKeepTheOwnerOfIsLeftAsItWas) {
   ASSERT_EQ(::chmod(list.c_str(), 0644), 0);
 
   TmuxPane pane(dir_);
-  ASSERT_TRUE(pane.Start(as + TmuxPane::Quote(binary_) + " config"));
-  ASSERT_TRUE(pane.WaitFor("Please enter your KESH path")) << pane.Screen();
-  pane.Type(kesh);
-  pane.Keys("Enter");
+  ASSERT_TRUE(StartSetupFor(pane, kesh, as));
   EXPECT_EQ(pane.WaitForExit(), 5) << pane.Screen();
   EXPECT_NE(pane.Text().find(list + " belongs to user 0, group 0; a new copy cannot be given that owner"),
             std::string::npos)
@@ -185,10 +189,7 @@ TEST_F(SetupEndToEnd, ADirectoryThatRefusesTheNewListSaysWhy) {
     GTEST_SKIP() << "this user may write a directory of mode 555 all the same (a capability)";
 
   TmuxPane pane(dir_);
-  ASSERT_TRUE(pane.Start(as + TmuxPane::Quote(binary_) + " config"));
-  ASSERT_TRUE(pane.WaitFor("Please enter your KESH path")) << pane.Screen();
-  pane.Type(kesh);
-  pane.Keys("Enter");
+  ASSERT_TRUE(StartSetupFor(pane, kesh, as));
   EXPECT_EQ(pane.WaitForExit(), 5) << pane.Screen();
   const std::string why = "While writing " + list + " (" + kesh + " cannot be written: Permission denied)";
   EXPECT_NE(pane.Text().find(why), std::string::npos) << pane.Screen();
