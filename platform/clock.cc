@@ -5,7 +5,6 @@
 
 #include <array>
 #include <ctime>
-#include <vector>
 
 #include "platform/before_wait.h"
 #include "platform/signals.h"
@@ -109,22 +108,14 @@ void Delay(int ms) {
 
 bool WaitForInput(const int* fds, int count, int timeoutMs) {
   RunBeforeWaitHooks();
-  // The waits look at a few descriptors: no allocation for them.
-  constexpr int kOnStack = 7;
-  std::array<pollfd, kOnStack + 1> onStack{};
-  std::vector<pollfd> many;
-  pollfd* polled = onStack.data();
-  if (count > kOnStack) {
-    many.resize(static_cast<std::size_t>(count) + 1);
-    polled = many.data();
-  }
+  std::array<pollfd, kMaxWaitDescriptors + 1> polled{};  // and the signal descriptor
   std::size_t given = 0;
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count && i < kMaxWaitDescriptors; ++i)
     if (fds[i] >= 0) polled[given++] = pollfd{fds[i], POLLIN, 0};
   std::size_t size = given;
   if (!gTestClock && SignalWakeFd() >= 0) polled[size++] = pollfd{SignalWakeFd(), POLLIN, 0};
   int timeout = gTestClock ? 0 : (timeoutMs < 0 ? -1 : timeoutMs);
-  int n = ::poll(polled, static_cast<nfds_t>(size), timeout);
+  int n = ::poll(polled.data(), static_cast<nfds_t>(size), timeout);
   if (n < 0) return false;  // a signal arrived
   bool ready = false;
   for (std::size_t i = 0; i < given; ++i)

@@ -24,6 +24,8 @@ void Delay(int ms);
 // has hung up, a signal arrived, or timeoutMs passed. Returns true when a
 // descriptor is ready. Under the test clock it does not block: the clock
 // advances by the timeout when nothing is ready.
+// At most kMaxWaitDescriptors of them are looked at.
+constexpr int kMaxWaitDescriptors = 4;
 bool WaitForInput(const int* fds, int count, int timeoutMs);
 
 // Monotonic milliseconds, for measuring and for every elapsed time: they

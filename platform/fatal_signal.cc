@@ -42,22 +42,19 @@ void Put(char* buffer, std::size_t size, std::size_t& at, const char* text) {
   while (*text != '\0' && at < size) buffer[at++] = *text++;
 }
 
-void PutNumber(char* buffer, std::size_t size, std::size_t& at, long long value, int width) {
+void PutNumber(char* buffer, std::size_t size, std::size_t& at, unsigned long long value, int width) {
   char digits[24];
   int n = 0;
-  const bool negative = value < 0;
-  unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
   do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0 && n < 20);
-  while (n < width && n < 20) digits[n++] = '0';
-  if (negative && at < size) buffer[at++] = '-';
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n < width) digits[n++] = '0';
   while (n > 0 && at < size) buffer[at++] = digits[--n];
 }
 
 // The calendar date of a day counted from 1970-01-01 (days may be negative).
-void CivilFromDays(long long days, long long& year, int& month, int& day) {
+void CivilFromDays(long long days, unsigned long long& year, int& month, int& day) {
   days += 719468;
   const long long era = (days >= 0 ? days : days - 146096) / 146097;
   const long long dayOfEra = days - era * 146097;
@@ -66,7 +63,7 @@ void CivilFromDays(long long days, long long& year, int& month, int& day) {
   const long long mp = (5 * dayOfYear + 2) / 153;
   day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
   month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  year = static_cast<unsigned long long>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 void OnFatalSignal(int sig) {
@@ -101,11 +98,10 @@ void Install() {
   }
 }
 
-void TakeTheMoment() {
+void TakeUtcOffset() {
   const std::time_t t = std::time(nullptr);
   std::tm local{};
   if (::localtime_r(&t, &local) != nullptr) gUtcOffset = local.tm_gmtoff;
-  gLogName = LookupFile("", "ERROR.LOG");
 }
 
 }  // namespace
@@ -116,7 +112,8 @@ void SetFatalSignalCleanup(FatalSignalCleanup cleanup) {
 }
 
 void RecordFatalSignals() {
-  TakeTheMoment();
+  TakeUtcOffset();
+  gLogName = LookupFile("", "ERROR.LOG");
   gRecord = 1;
   Install();
 }
@@ -125,7 +122,7 @@ void SetFatalSignalSource(std::string_view source) {
   const std::size_t n = source.size() < kSourceMax ? source.size() : kSourceMax;
   std::memcpy(gSource, source.data(), n);
   gSource[n] = '\0';
-  TakeTheMoment();
+  TakeUtcOffset();
 }
 
 std::size_t FormatFatalSignalRecord(int sig, long long epochSeconds, long utcOffsetSeconds, char* buffer,
@@ -137,7 +134,7 @@ std::size_t FormatFatalSignalRecord(int sig, long long epochSeconds, long utcOff
     secondOfDay += 86400;
     --days;
   }
-  long long year = 0;
+  unsigned long long year = 0;
   int month = 0, day = 0;
   CivilFromDays(days, year, month, day);
   Put(buffer, size, at, "ZEZERAD - ");
@@ -157,7 +154,7 @@ std::size_t FormatFatalSignalRecord(int sig, long long epochSeconds, long utcOff
   Put(buffer, size, at, ":");
   PutNumber(buffer, size, at, secondOfDay % 60, 2);
   Put(buffer, size, at, "\r\nThe program was ended by signal ");
-  PutNumber(buffer, size, at, sig, 1);
+  PutNumber(buffer, size, at, static_cast<unsigned>(sig), 1);
   Put(buffer, size, at, " (");
   Put(buffer, size, at, SignalName(sig));
   Put(buffer, size, at, "): a fault inside the program; what the visit had not yet written back is lost.\r\n");

@@ -186,13 +186,7 @@ void Draw(bool force) {
 // take its default course.
 void ResetAfterFatalSignal() {
   if (gView.state != ViewState::Active) return;
-  std::size_t done = 0;
-  while (done < gView.resetLength) {
-    ssize_t n = ::write(gView.fd, gView.reset.data() + done, gView.resetLength - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  (void)WriteAll(gView.fd, std::string_view(gView.reset.data(), gView.resetLength), 1000);
   if (gView.haveSaved) ::tcsetattr(gView.fd, TCSANOW, &gView.saved);
 }
 
