@@ -200,8 +200,9 @@ std::uint8_t WaitForKey() {
       if (KeyPressed()) {
         key = ReadLocalKey();
         took = true;
-      } else if (!remote && KeyboardFd() < 0) {
-        // A local session without a keyboard: no key can ever come.
+      } else if (!remote && KeyboardFd() < 0 && !HangupReceived()) {
+        // A local session without a keyboard: no key can ever come (a
+        // terminal that went away is a hang-up, acted on above).
         RaiseFault(kReadPastEnd, "waiting for a key in a local session, with no terminal to read it from");
       }
       gSense.maybeReady = took;

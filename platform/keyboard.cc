@@ -105,6 +105,8 @@ KeyByte WaitForKey(bool textToo) {
       return k;
     }
     int fd = TerminalViewFd();
+    // A terminal that went away is a hang-up, not a missing keyboard.
+    if (fd < 0 && HangupReceived()) StopProgram(0);
     if (fd < 0) NoLocalKeyboard();
     (void)WaitForInput(&fd, 1, TerminalKeysPending(gDecoder) ? kTerminalSequencePauseMs : 100);
     // A blocking read is a local dialogue: a request to end, or the loss of

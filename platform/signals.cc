@@ -67,6 +67,8 @@ bool TakeTerminalResize() {
 }
 
 bool HangupReceived() { return gHangup != 0; }
+
+void NoteTerminalHangup() { OnSignal(SIGHUP); }
 bool TerminateRequested() { return gTerminate != 0; }
 int SignalWakeFd() { return gWake[0]; }
 

@@ -7,6 +7,9 @@
 
 void InstallSignalHandlers();
 bool HangupReceived();
+// The program's own terminal went away, found by reading it: the same as a
+// hang-up signal arriving (which the system may send a moment later, or not).
+void NoteTerminalHangup();
 bool TerminateRequested();
 // The terminal's window changed size: watched from the first call on; the
 // handler only notes it and wakes any wait. True once per change.

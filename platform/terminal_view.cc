@@ -432,6 +432,7 @@ long TerminalViewRead(char* buffer, std::size_t size) {
   }
   // The terminal went away (a hang-up with nothing left to read).
   DisableTerminalView();
+  NoteTerminalHangup();
   return -1;
 }
 

@@ -318,3 +318,31 @@ TEST_F(InputTest, LocalSessionWithoutAKeyboardEnds) {
 }
 
 }  // namespace
+
+// The sysop's terminal goes away during a local session or a local dialogue
+// such as setup's (the window closed, the ssh connection dropped): an
+// orderly end, as the hang-up signal that may follow says, not a fault for a
+// missing keyboard. The signal is held back in the child, so that only the
+// terminal's reads can tell.
+TEST_F(InputTest, SysopTerminalGoneIsAHangUp) {
+  for (void (*read)() : {+[] { (void)DoorReadKey(); }, +[] { (void)ReadKey(); }}) {
+    support::PtyChild child;
+    ASSERT_TRUE(child.Start([read](int) {
+      ::alarm(30);
+      sigset_t hup;
+      sigemptyset(&hup);
+      sigaddset(&hup, SIGHUP);
+      sigprocmask(SIG_BLOCK, &hup, nullptr);
+      Door.LocalMode = 1;
+      AllowTerminalViewForTests();
+      if (KeyboardFd() < 0) ::_exit(3);
+      ConsoleWrite("waiting");
+      ::_exit(StopCode(read));
+    }));
+    std::string drawn;
+    ASSERT_TRUE(child.ReadUntil(drawn, "waiting"));
+    child.pty.CloseMaster();
+    EXPECT_EQ(child.Wait(), 0) << "3: no keyboard; 100: taken for a missing keyboard";
+  }
+  ResetSignalsForTests();
+}
