@@ -110,8 +110,17 @@ void WaitSlice() {
   const bool held = remote && SerialInputHeld();
   const bool draining = remote && (held || SerialOutputPending());
   const int timeoutMs = draining ? kDrainSliceMs : 1000 - now.hundredths * 10 + kSecondMarginMs;
-  const bool ready =
-      gSense.readyForNothing >= kStuckSlices ? StuckSlice(fds, timeoutMs) : WaitForInput(fds, 2, timeoutMs);
+  bool offering[2] = {false, false};
+  bool ready = false;
+  if (gSense.readyForNothing >= kStuckSlices)
+    ready = StuckSlice(fds, timeoutMs);
+  else if (draining)
+    ready = WaitForInput(fds, 2, timeoutMs, offering);
+  else
+    ready = WaitForInputUntilNextSecond(fds, 2, kSecondMarginMs, offering);
+  // The line offering bytes with no hang-up is the carrier check of the
+  // round that reads them.
+  if (remote && offering[0]) SerialPollFdOffered();
   gSense.readyForNothing = ready ? gSense.readyForNothing + 1 : 0;
   gSense.maybeReady = ready || held;
   // A modem's carrier is no readable descriptor: after a quiet slice it is

@@ -1,9 +1,11 @@
 #include "platform/clock.h"
 
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <ctime>
 
 #include "platform/before_wait.h"
@@ -65,6 +67,89 @@ void DrainWake() {
   }
 }
 
+// The timer that ends the key wait's slices at the next second of the time
+// of day: armed once for that moment, it stands for the timeout of every
+// wait until then, so a wait that input ends sets and cancels no timer of
+// its own. One-shot on the monotonic clock, armed again after it fires.
+struct SecondTimer {
+  int fd = -1;
+  bool unavailable = false;
+  std::int64_t armedNs = 0;  // its monotonic expiry; 0 when not armed
+};
+SecondTimer gSecondTimer;
+// How far the moment a wait wants may differ from the armed one and still
+// be taken as the same (the two clocks are read one after the other).
+constexpr std::int64_t kSameMomentNs = 2'000'000;
+
+std::int64_t NowNs(clockid_t clock) {
+  timespec ts{};
+  ::clock_gettime(clock, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The timer's descriptor, armed for the next second of the time of day plus
+// marginMs; -1 when the system gives no timer.
+int ArmSecondTimer(int marginMs) {
+  SecondTimer& t = gSecondTimer;
+  if (t.unavailable) return -1;
+  if (t.fd < 0) {
+    t.fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (t.fd < 0) {
+      t.unavailable = true;
+      return -1;
+    }
+  }
+  const std::int64_t monotonic = NowNs(CLOCK_MONOTONIC);
+  const std::int64_t intoSecond = NowNs(CLOCK_REALTIME) % 1'000'000'000;
+  const std::int64_t wanted = monotonic + (1'000'000'000 - intoSecond) + std::int64_t{marginMs} * 1'000'000;
+  if (t.armedNs != 0 && t.armedNs - wanted < kSameMomentNs && wanted - t.armedNs < kSameMomentNs) return t.fd;
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(wanted / 1'000'000'000);
+  when.it_value.tv_nsec = static_cast<long>(wanted % 1'000'000'000);
+  if (::timerfd_settime(t.fd, TFD_TIMER_ABSTIME, &when, nullptr) != 0) {
+    ::close(t.fd);
+    t = SecondTimer{};
+    t.unavailable = true;
+    return -1;
+  }
+  t.armedNs = wanted;
+  return t.fd;
+}
+
+// Polls the descriptors given (and the signal descriptor, and timer when it
+// is not -1) with the timeout; see WaitForInput.
+bool PollForInput(const int* fds, int count, int timeout, int timer, bool* offering) {
+  std::array<pollfd, kMaxWaitDescriptors + 2> polled{};  // and the signal descriptor and timer
+  std::array<int, kMaxWaitDescriptors> slot{};             // which fds entry each polled one is
+  std::size_t given = 0;
+  for (int i = 0; i < count && i < kMaxWaitDescriptors; ++i) {
+    if (offering) offering[i] = false;
+    if (fds[i] >= 0) {
+      slot[given] = i;
+      polled[given++] = pollfd{fds[i], POLLIN, 0};
+    }
+  }
+  std::size_t size = given;
+  const std::size_t wakeAt = size;
+  if (!gTestClock && SignalWakeFd() >= 0) polled[size++] = pollfd{SignalWakeFd(), POLLIN, 0};
+  const std::size_t timerAt = size;
+  if (timer >= 0) polled[size++] = pollfd{timer, POLLIN, 0};
+  int n = ::poll(polled.data(), static_cast<nfds_t>(size), timeout);
+  if (n < 0) return false;  // a signal arrived
+  bool ready = false;
+  for (std::size_t i = 0; i < given; ++i) {
+    if (polled[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ready = true;
+    if (offering) offering[slot[i]] = polled[i].revents == POLLIN;
+  }
+  if (wakeAt < timerAt && polled[wakeAt].revents != 0) DrainWake();
+  if (timer >= 0 && polled[timerAt].revents != 0) {
+    std::uint64_t expirations = 0;
+    (void)::read(timer, &expirations, sizeof expirations);
+    gSecondTimer.armedNs = 0;
+  }
+  return ready;
+}
+
 }  // namespace
 
 TimeOfDay GetTimeOfDay() {
@@ -106,23 +191,19 @@ void Delay(int ms) {
   }
 }
 
-bool WaitForInput(const int* fds, int count, int timeoutMs) {
+bool WaitForInput(const int* fds, int count, int timeoutMs, bool* offering) {
   RunBeforeWaitHooks();
-  std::array<pollfd, kMaxWaitDescriptors + 1> polled{};  // and the signal descriptor
-  std::size_t given = 0;
-  for (int i = 0; i < count && i < kMaxWaitDescriptors; ++i)
-    if (fds[i] >= 0) polled[given++] = pollfd{fds[i], POLLIN, 0};
-  std::size_t size = given;
-  if (!gTestClock && SignalWakeFd() >= 0) polled[size++] = pollfd{SignalWakeFd(), POLLIN, 0};
-  int timeout = gTestClock ? 0 : (timeoutMs < 0 ? -1 : timeoutMs);
-  int n = ::poll(polled.data(), static_cast<nfds_t>(size), timeout);
-  if (n < 0) return false;  // a signal arrived
-  bool ready = false;
-  for (std::size_t i = 0; i < given; ++i)
-    if (polled[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ready = true;
-  if (size > given && polled[given].revents != 0) DrainWake();
+  const int timeout = gTestClock ? 0 : (timeoutMs < 0 ? -1 : timeoutMs);
+  const bool ready = PollForInput(fds, count, timeout, -1, offering);
   if (!ready && gTestClock && timeoutMs > 0) AdvanceTestClock(timeoutMs);
   return ready;
+}
+
+bool WaitForInputUntilNextSecond(const int* fds, int count, int marginMs, bool* offering) {
+  const int timer = gTestClock ? -1 : ArmSecondTimer(marginMs);
+  if (timer < 0) return WaitForInput(fds, count, 1000 - GetTimeOfDay().hundredths * 10 + marginMs, offering);
+  RunBeforeWaitHooks();
+  return PollForInput(fds, count, -1, timer, offering);
 }
 
 std::int64_t MonotonicMs() {

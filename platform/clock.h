@@ -24,9 +24,14 @@ void Delay(int ms);
 // has hung up, a signal arrived, or timeoutMs passed. Returns true when a
 // descriptor is ready. Under the test clock it does not block: the clock
 // advances by the timeout when nothing is ready.
-// At most kMaxWaitDescriptors of them are looked at.
+// At most kMaxWaitDescriptors of them are looked at. When offering is given,
+// offering[i] tells whether fds[i] offered bytes with no hang-up or error.
 constexpr int kMaxWaitDescriptors = 4;
-bool WaitForInput(const int* fds, int count, int timeoutMs);
+bool WaitForInput(const int* fds, int count, int timeoutMs, bool* offering = nullptr);
+// The same, waiting until marginMs past the next second of the time of day.
+// One timer, armed for that moment, serves every such wait until it comes: a
+// wait that input ends costs no timer of its own.
+bool WaitForInputUntilNextSecond(const int* fds, int count, int marginMs, bool* offering = nullptr);
 
 // Monotonic milliseconds, for measuring and for every elapsed time: they
 // never jump, whatever the time of day does (midnight, daylight saving, the

@@ -1,20 +1,25 @@
 #include "platform/console.h"
 
+#include <algorithm>
+
 namespace {
 
 TextScreen gScreen;
 
 void Changed() { ++gScreen.generation; }
 
+// The attribute is read once: a byte store may alias it, which would have the
+// loop read it again for every cell.
 void BlankRow(int row, int left, int right) {
-  for (int x = left; x <= right; ++x) gScreen.cells[row - 1][x - 1] = ScreenCell{' ', gScreen.attr};
+  auto& cells = gScreen.cells[row - 1];
+  std::fill(cells.begin() + (left - 1), cells.begin() + right, ScreenCell{' ', gScreen.attr});
 }
 
 // Moves the window's rows up by one; the bottom row becomes blank.
 void ScrollWindowUp() {
   TextScreen& s = gScreen;
   for (int y = s.winTop; y < s.winBottom; ++y)
-    for (int x = s.winLeft; x <= s.winRight; ++x) s.cells[y - 1][x - 1] = s.cells[y][x - 1];
+    std::copy(s.cells[y].begin() + (s.winLeft - 1), s.cells[y].begin() + s.winRight, s.cells[y - 1].begin() + (s.winLeft - 1));
   BlankRow(s.winBottom, s.winLeft, s.winRight);
 }
 

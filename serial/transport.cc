@@ -194,11 +194,10 @@ void Transmit(const std::uint8_t* data, std::size_t count) {
     const std::size_t room = kTransmitRing - line.txCount;
     if (room > 0) {
       const std::size_t take = std::min(room, count);
-      std::size_t at = (line.txHead + line.txCount) % kTransmitRing;
-      for (std::size_t i = 0; i < take; ++i) {
-        line.tx[at] = data[i];
-        at = at + 1 == kTransmitRing ? 0 : at + 1;
-      }
+      const std::size_t at = (line.txHead + line.txCount) % kTransmitRing;
+      const std::size_t first = std::min(take, kTransmitRing - at);
+      std::memcpy(line.tx + at, data, first);
+      std::memcpy(line.tx, data + first, take - first);
       line.txCount += take;
       data += take;
       count -= take;
@@ -429,6 +428,7 @@ bool SerialOpen(int port) {
     line.readWaits = !line.socket && (Blocking(line.inFd) ||
                                       (driver == SerialDriver::Fossil && gSettings.externalFossil));
     line.writeWaits = !line.socket && Blocking(line.outFd);
+    line.carrierOnInFd = !line.modemLines && SameFile(line.inFd, line.outFd);
     gSettings.openPort = port;
     AddBeforeWaitHook(FlushBeforeWait, BeforeWaitStage::HandOutput);
     if (line.telnet) {
@@ -521,6 +521,11 @@ bool SerialCarrier() {
   line.lastCheckMs = carrier ? now : -1;
   if (carrier && line.txCount > 0) FlushRing();
   return carrier;
+}
+
+void SerialPollFdOffered() {
+  SerialLine& line = gLine;
+  if (line.open && !line.hungUp && line.carrierOnInFd) line.lastCheckMs = LineNowMs();
 }
 
 void SerialDrain() {

@@ -53,6 +53,9 @@ void SerialClose(int port);
 
 // The descriptor a wait can poll for received bytes and hang-up; -1 when none.
 int SerialPollFd();
+// A wait has just found that descriptor offering bytes with no hang-up or
+// error: where that poll tells the carrier, it stands as a carrier check.
+void SerialPollFdOffered();
 // What is sent waits in the transmit ring and goes to the line in one write
 // when the program is about to wait for anything (an open line adds itself to
 // the before-wait hooks), when the ring is full, at a carrier check and at

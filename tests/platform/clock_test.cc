@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "platform/clock.h"
@@ -83,6 +84,60 @@ TEST(RealClock, SignalsAreNotedAndWakeAWait) {
   EXPECT_GE(t.hour, 0);
   EXPECT_LT(t.hour, 24);
   EXPECT_GE(GetDate().year, 2024);
+}
+
+// The wall clock in milliseconds.
+std::int64_t WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+TEST(RealClock, WaitUntilTheNextSecondEndsThenOrAtInput) {
+  UseRealClock();
+  InstallSignalHandlers();
+  ResetSignalsForTests();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  int watched[2] = {fds[0], -1};
+  bool offering[2] = {true, true};
+  constexpr int kMargin = 15;
+  // Waits that nothing ends, one after another: each ends just past the next
+  // second, neither early nor late (a timer that fired is armed again).
+  for (int i = 0; i < 2; ++i) {
+    const std::int64_t start = WallMs();
+    const std::int64_t moment = (start / 1000 + 1) * 1000 + kMargin;
+    EXPECT_FALSE(WaitForInputUntilNextSecond(watched, 2, kMargin, offering));
+    const std::int64_t end = WallMs();
+    EXPECT_GE(end, moment - 2) << "wait " << i;
+    EXPECT_LT(end, moment + 300) << "wait " << i;
+    EXPECT_FALSE(offering[0]);
+    EXPECT_FALSE(offering[1]);
+  }
+  // Input ends a wait at once and says which descriptor offers it; the next
+  // wait in the same second still ends at that second's end.
+  const std::int64_t start = WallMs();
+  if (start % 1000 > 700) ::usleep(static_cast<useconds_t>((1000 - start % 1000 + 50) * 1000));
+  const std::int64_t moment = (WallMs() / 1000 + 1) * 1000 + kMargin;
+  ASSERT_EQ(::write(fds[1], "k", 1), 1);
+  EXPECT_TRUE(WaitForInputUntilNextSecond(watched, 2, kMargin, offering));
+  EXPECT_TRUE(offering[0]);
+  EXPECT_LT(WallMs(), moment - kMargin);
+  char c;
+  ASSERT_EQ(::read(fds[0], &c, 1), 1);
+  EXPECT_FALSE(WaitForInputUntilNextSecond(watched, 2, kMargin, offering));
+  EXPECT_GE(WallMs(), moment - 2);
+  EXPECT_LT(WallMs(), moment + 300);
+  // A signal ends the wait at once; a hung-up descriptor is ready but offers
+  // nothing.
+  std::raise(SIGTERM);
+  const std::int64_t signalled = WallMs();
+  EXPECT_FALSE(WaitForInputUntilNextSecond(watched, 2, 600, offering));
+  EXPECT_LT(WallMs() - signalled, 200);
+  ResetSignalsForTests();
+  ::close(fds[1]);
+  EXPECT_TRUE(WaitForInputUntilNextSecond(watched, 2, kMargin, offering));
+  EXPECT_FALSE(offering[0]);
+  ::close(fds[0]);
 }
 
 }  // namespace

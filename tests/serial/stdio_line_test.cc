@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pty_pair.h"
+#include "platform/clock.h"
 #include "platform/signals.h"
 #include "serial/transport.h"
 
@@ -148,6 +149,36 @@ TEST(StdioLine, PipesAreNamedAndEndOfInputIsALostCarrier) {
   char buf[16] = {};
   EXPECT_EQ(::read(fromDoor[0], buf, sizeof buf), 0);  // nothing sent once the line had gone
   ::close(fromDoor[0]);
+}
+
+// A wait that finds the input offering bytes stands as a carrier check
+// only where the input tells for the output too: on two pipes, an output
+// whose reader is gone is a lost carrier however the input looks.
+TEST(StdioLine, InputOfferingBytesSpeaksForTheOutputOnlyOnOneFile) {
+  int toDoor[2], fromDoor[2];
+  ASSERT_EQ(::pipe(toDoor), 0);
+  ASSERT_EQ(::pipe(fromDoor), 0);
+  ASSERT_EQ(::write(toDoor[1], "k", 1), 1);
+  ::close(fromDoor[0]);
+  auto lookAfterAWait = [] {
+    ResetSerialForTests();
+    SerialUseFossil();
+    if (!SerialOpen(1)) return 11;
+    const int fd = SerialPollFd();
+    bool offering = false;
+    if (!WaitForInput(&fd, 1, 1000, &offering) || !offering) return 12;
+    SerialPollFdOffered();
+    return SerialCarrier() ? 1 : 0;
+  };
+  EXPECT_EQ(RunChild(toDoor[0], fromDoor[1], lookAfterAWait), 0);
+  ::close(fromDoor[1]);
+
+  PtyPair pty;
+  ASSERT_FALSE(pty.name.empty());
+  ASSERT_EQ(::write(pty.master, "k", 1), 1);
+  EXPECT_EQ(RunChild(pty.slave, pty.slave, lookAfterAWait), 1);
+  ::close(toDoor[0]);
+  ::close(toDoor[1]);
 }
 
 TEST(StdioLine, HangUpSignalIsALostCarrier) {
