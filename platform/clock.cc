@@ -74,7 +74,7 @@ void DrainWake() {
 struct SecondTimer {
   int fd = -1;
   bool unavailable = false;
-  std::int64_t armedNs = 0;  // its monotonic expiry; 0 when not armed
+  std::int64_t armedNs = 0;  // its monotonic expiry (one past is never the moment a wait wants)
 };
 SecondTimer gSecondTimer;
 // How far the moment a wait wants may differ from the armed one and still
@@ -102,7 +102,7 @@ int ArmSecondTimer(int marginMs) {
   const std::int64_t monotonic = NowNs(CLOCK_MONOTONIC);
   const std::int64_t intoSecond = NowNs(CLOCK_REALTIME) % 1'000'000'000;
   const std::int64_t wanted = monotonic + (1'000'000'000 - intoSecond) + std::int64_t{marginMs} * 1'000'000;
-  if (t.armedNs != 0 && t.armedNs - wanted < kSameMomentNs && wanted - t.armedNs < kSameMomentNs) return t.fd;
+  if (t.armedNs - wanted < kSameMomentNs && wanted - t.armedNs < kSameMomentNs) return t.fd;
   itimerspec when{};
   when.it_value.tv_sec = static_cast<time_t>(wanted / 1'000'000'000);
   when.it_value.tv_nsec = static_cast<long>(wanted % 1'000'000'000);
@@ -145,7 +145,6 @@ bool PollForInput(const int* fds, int count, int timeout, int timer, bool* offer
   if (timer >= 0 && polled[timerAt].revents != 0) {
     std::uint64_t expirations = 0;
     (void)::read(timer, &expirations, sizeof expirations);
-    gSecondTimer.armedNs = 0;
   }
   return ready;
 }

@@ -19,7 +19,8 @@ void BlankRow(int row, int left, int right) {
 void ScrollWindowUp() {
   TextScreen& s = gScreen;
   for (int y = s.winTop; y < s.winBottom; ++y)
-    std::copy(s.cells[y].begin() + (s.winLeft - 1), s.cells[y].begin() + s.winRight, s.cells[y - 1].begin() + (s.winLeft - 1));
+    std::copy(s.cells[y].begin() + (s.winLeft - 1), s.cells[y].begin() + s.winRight,
+              s.cells[y - 1].begin() + (s.winLeft - 1));
   BlankRow(s.winBottom, s.winLeft, s.winRight);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/controlling_terminal.h"
 #include "platform/error_log_file.h"
 #include "platform/fatal_signal.h"
 #include "platform/terminal_view.h"
@@ -21,10 +22,6 @@ std::string gSource;
 int gCallerFd = -1;
 
 bool Stat(int fd, struct stat& st) { return fd >= 0 && ::fstat(fd, &st) == 0; }
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
-}
 
 bool NoLocalView() {
   return TerminalViewFd() < 0;  // a view that can start has started now
@@ -44,14 +41,13 @@ void AppendRecord(const std::vector<std::string>& lines) {
 // standard input that cannot carry a caller (not open, /dev/null, a file)
 // says the output is no line either.
 bool StderrIsCallersLine() {
-  struct stat err {}, in {}, out {}, caller {};
+  struct stat err {}, in {};
   if (!Stat(2, err)) return true;  // nothing to write to
-  if (Stat(gCallerFd, caller) && SameFile(err, caller)) return true;
+  if (SameOpenFile(2, gCallerFd)) return true;
   if (!Stat(0, in)) return false;
   const bool inCanBeLine = ::isatty(0) || S_ISSOCK(in.st_mode) || S_ISFIFO(in.st_mode);
   if (!inCanBeLine) return false;
-  if (SameFile(err, in)) return true;
-  return Stat(1, out) && SameFile(err, out);
+  return SameOpenFile(2, 0) || SameOpenFile(2, 1);
 }
 
 void SetSysopMessageSource(std::string_view source) {

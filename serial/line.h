@@ -41,7 +41,8 @@ struct SerialLine {
   bool writeWaits = false;   // a blocking descriptor: write only when poll allows
   std::int64_t lastCheckMs = -1;
   // A poll of inFd alone tells the carrier: no modem lines to read, and
-  // outFd is the same file (a hang-up of one is a hang-up of the other).
+  // outFd is open on the same file (a hang-up of one is a hang-up of the
+  // other).
   bool carrierOnInFd = false;
   SavedDescriptor savedIn, savedOut;
 
@@ -86,8 +87,6 @@ bool SetTtySpeed(int fd, std::int32_t bps);
 // Raises DTR and RTS and tells whether the device has modem lines.
 bool RaiseModemLines(int fd);
 bool ModemCarrier(int fd);
-// Both descriptors are the same open file, socket or terminal device.
-bool SameFile(int a, int b);
 // Waits a bounded time for the kernel to send what the tty or socket holds.
 void DrainKernelQueue(int fd, int timeoutMs);
 // Monotonic milliseconds of the real clock (line waits are real waits).

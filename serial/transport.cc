@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/before_wait.h"
+#include "platform/controlling_terminal.h"
 #include "platform/signals.h"
 #include "serial/line.h"
 
@@ -428,7 +429,7 @@ bool SerialOpen(int port) {
     line.readWaits = !line.socket && (Blocking(line.inFd) ||
                                       (driver == SerialDriver::Fossil && gSettings.externalFossil));
     line.writeWaits = !line.socket && Blocking(line.outFd);
-    line.carrierOnInFd = !line.modemLines && SameFile(line.inFd, line.outFd);
+    line.carrierOnInFd = !line.modemLines && SameOpenFile(line.inFd, line.outFd);
     gSettings.openPort = port;
     AddBeforeWaitHook(FlushBeforeWait, BeforeWaitStage::HandOutput);
     if (line.telnet) {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <termios.h>
 #include <unistd.h>
@@ -132,14 +131,6 @@ bool ModemCarrier(int fd) {
   int status = 0;
   if (::ioctl(fd, TIOCMGET, &status) != 0) return errno != EIO && errno != ENXIO && errno != ENODEV;
   return (status & TIOCM_CD) != 0;
-}
-
-bool SameFile(int a, int b) {
-  if (a == b) return a >= 0;
-  struct stat sa {}, sb {};
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
-  return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
 void DrainKernelQueue(int fd, int timeoutMs) {
