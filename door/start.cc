@@ -89,7 +89,8 @@ std::string HandedOverKind(int fd) { return WasInherited(fd) ? DescriptorKind(fd
 // all; the transport is never given one of the program's own.
 bool LineHandedOver(LineDriver driver) {
   switch (driver) {
-    case LineDriver::Fossil: return WasInherited(0) && WasInherited(1);
+    // A caller can be on standard input (not /dev/null, not a file).
+    case LineDriver::Fossil: return WasInherited(0) && WasInherited(1) && CanCarryCaller(0);
     case LineDriver::Socket:
     case LineDriver::Handle: return WasInherited(Door.CommHandle);
     case LineDriver::Internal:

@@ -297,7 +297,15 @@ std::string DescriptorKind(int fd) {
   if (::isatty(fd)) return "a terminal";
   if (S_ISSOCK(st.st_mode)) return "a socket";
   if (S_ISFIFO(st.st_mode)) return "a pipe";
+  struct stat null {};
+  if (S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev) return "/dev/null";
   return FileKindText(st.st_mode);
+}
+
+bool CanCarryCaller(int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+  return ::isatty(fd) || S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode);
 }
 
 bool IsConnectedSocket(int fd) {

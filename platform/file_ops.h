@@ -61,6 +61,9 @@ std::string DescriptorKind(int fd);
 // True when the descriptor is an open socket connected to a peer (the
 // caller's connection a board may hand over).
 bool IsConnectedSocket(int fd);
+// True when a caller can be at the far end of the descriptor: a terminal, a
+// socket or a pipe (not /dev/null, not a file).
+bool CanCarryCaller(int fd);
 // The system's text for an errno value.
 std::string SystemErrorText(int err);
 

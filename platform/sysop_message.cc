@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/controlling_terminal.h"
 #include "platform/error_log_file.h"
+#include "platform/file_ops.h"
 #include "platform/fatal_signal.h"
 #include "platform/terminal_view.h"
 #include "platform/write_all.h"
@@ -41,12 +42,10 @@ void AppendRecord(const std::vector<std::string>& lines) {
 // standard input that cannot carry a caller (not open, /dev/null, a file)
 // says the output is no line either.
 bool StderrIsCallersLine() {
-  struct stat err {}, in {};
+  struct stat err {};
   if (!Stat(2, err)) return true;  // nothing to write to
   if (SameOpenFile(2, gCallerFd)) return true;
-  if (!Stat(0, in)) return false;
-  const bool inCanBeLine = ::isatty(0) || S_ISSOCK(in.st_mode) || S_ISFIFO(in.st_mode);
-  if (!inCanBeLine) return false;
+  if (!CanCarryCaller(0)) return false;
   return SameOpenFile(2, 0) || SameOpenFile(2, 1);
 }
 

@@ -100,6 +100,15 @@ TEST(StartUpFailures, EachReachesStderrAndErrorLogWithItsCause) {
         "The caller's line is standard input and output: standard input is not open, standard output is not "
         "open."},
        "0<&- 1>&-"},
+      {"FOSSIL with standard input and output from /dev/null, where no caller can be",
+       [&](const std::string& dir, const std::string& kesh, int) {
+         write(kesh + "node1.dat", ControlFile(dir + "/bbs", "DOORSYS\r\nFOSSIL"));
+       },
+       0,
+       {"Fossil was not initialized properly! You should change to INTERNAL", "communications routines.",
+        "The caller's line is standard input and output: standard input is /dev/null, standard output is "
+        "/dev/null."},
+       "0</dev/null 1>/dev/null"},
       {"no node information file",
        [](const std::string&, const std::string& kesh, int) { fs::remove(kesh + "info.1"); },
        2,
