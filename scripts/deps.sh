@@ -7,10 +7,12 @@ command -v g++ >/dev/null || need+=(g++)
 command -v tmux >/dev/null || need+=(tmux)
 [ -f /usr/include/ncurses.h ] || need+=(libncurses-dev)
 command -v pkg-config >/dev/null || need+=(pkg-config)
-# The packages (cpack -G DEB: dpkg-shlibdeps, file) and the manual page's check.
+# The packages (cpack -G DEB: dpkg-shlibdeps, file), the manual pages' check
+# and lintian on the packages.
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v file >/dev/null || need+=(file)
 command -v groff >/dev/null || need+=(groff-base)
+command -v lintian >/dev/null || need+=(lintian)
 [ -d /usr/include/gtest ] || need+=(libgtest-dev)
 [ -d /usr/include/benchmark ] || need+=(libbenchmark-dev)
 # The second compiler (the sanitizer and fuzz build): ZEZERAD_CLANG=1.

@@ -3,9 +3,10 @@
 #
 # Installs the build into OUT_DIR/prefix as a sysop or a door author would
 # (cmake --install), checks what lands where, makes the .deb packages from the
-# same rules and checks their contents, then builds examples/ against the
-# installed kit only (find_package with CMAKE_PREFIX_PATH, nothing from the
-# source tree) into OUT_DIR/example. The example's run over a pty is the test
+# same rules, checks their contents and has lintian check them (no error, no
+# warning), then builds examples/ against the installed kit only
+# (find_package with CMAKE_PREFIX_PATH, nothing from the source tree) into
+# OUT_DIR/example. The example's run over a pty is the test
 # that needs this one (KitExample).
 set -euo pipefail
 build=$1 out=$2 source=$3 cxx=$4
@@ -15,22 +16,32 @@ mkdir -p "$out"
 fail() { echo "install: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >"$out/install.log"
+libdir=$(cat "$build/kit/libdir")
+version=$(cat "$build/kit/version")
+programs="ZEZERAD zezerad-sample-kesh"
 
-for f in bin/ZEZERAD bin/zezerad-sample-kesh; do
-  [ -x "$prefix/$f" ] || fail "$f is not installed as a program"
+for f in $programs; do
+  [ -x "$prefix/bin/$f" ] || fail "bin/$f is not installed as a program"
 done
-for f in share/man/man1/ZEZERAD.1 share/doc/zezerad/README.md share/doc/zezerad/door-kit.md \
-         share/doc/zezerad/running.md include/zezerad-doorkit/door/start.h \
-         lib/libzezerad-doorkit.a lib/pkgconfig/zezerad-doorkit.pc \
-         lib/cmake/ZezeradDoorKit/ZezeradDoorKitConfig.cmake; do
+kitdoc=share/doc/zezerad-doorkit-dev
+for f in share/doc/zezerad/README.md share/doc/zezerad/running.md share/doc/zezerad/copyright \
+         share/doc/zezerad/changelog.gz $kitdoc/door-kit.md \
+         $kitdoc/examples/lantern_door.cc $kitdoc/examples/CMakeLists.txt $kitdoc/copyright $kitdoc/changelog.gz \
+         include/zezerad-doorkit/door/start.h "$libdir/libzezerad-doorkit.a" "$libdir/pkgconfig/zezerad-doorkit.pc" \
+         "$libdir/cmake/ZezeradDoorKit/ZezeradDoorKitConfig.cmake"; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 # The kit's own internals stay out of the installed headers.
 [ ! -e "$prefix/include/zezerad-doorkit/serial/line.h" ] || fail "a private header is installed"
-# The manual page formats without a warning and names the version.
-grep -q "^\.TH ZEZERAD 1 .*\"ZEZERAD $(cat "$build/kit/version")\"" "$prefix/share/man/man1/ZEZERAD.1" || fail "the manual page does not name the version"
-warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/ZEZERAD.1" 2>&1 || true)
-[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+# Every program has its manual page, compressed; each formats without a
+# warning and names the version.
+for f in $programs; do
+  page=$prefix/share/man/man1/$f.1.gz
+  [ -f "$page" ] || fail "$f has no manual page"
+  zcat "$page" | grep -q "^\.TH [^ ]* 1 .*\"ZEZERAD $version\"" || fail "the manual page of $f does not name the version"
+  warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1 || true)
+  [ -z "$warnings" ] || fail "the manual page of $f has warnings: $warnings"
+done
 # The installed sample generator works under its installed name.
 "$prefix/bin/zezerad-sample-kesh" "$out/kesh" >/dev/null || fail "zezerad-sample-kesh failed"
 [ -f "$out/kesh/player.dat" ] || fail "zezerad-sample-kesh wrote no player.dat"
@@ -38,13 +49,12 @@ warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/ZEZERAD.1" 2>&1 || t
 grep -q "^usage: zezerad-sample-kesh " "$out/sample-help.txt" || fail "zezerad-sample-kesh --help does not use its installed name"
 
 # The installed program, the packages and the kit carry the one version.
-version=$(cat "$build/kit/version")
 [ "$("$prefix/bin/ZEZERAD" --version </dev/null)" = "ZEZERAD $version" ] || fail "ZEZERAD --version does not say $version"
 
 # pkg-config points into the prefix the tree was installed under.
-flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs zezerad-doorkit)
-case $flags in *"$prefix/lib/pkgconfig/../../include/zezerad-doorkit"*) ;; *) fail "pkg-config gives $flags" ;; esac
-[ "$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --modversion zezerad-doorkit)" = "$version" ] ||
+flags=$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --cflags --libs zezerad-doorkit)
+case $flags in *"$prefix/$libdir/pkgconfig/"*"/include/zezerad-doorkit"*) ;; *) fail "pkg-config gives $flags" ;; esac
+[ "$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --modversion zezerad-doorkit)" = "$version" ] ||
   fail "pkg-config's version differs from the project's"
 # Every installed header compiles on its own with only the installed ones.
 for h in "$prefix"/include/zezerad-doorkit/*/*.h; do
@@ -59,11 +69,34 @@ done
 program_deb=$(ls "$out"/packages/zezerad_*.deb)
 kit_deb=$(ls "$out"/packages/zezerad-doorkit-dev_*.deb)
 dpkg-deb -c "$program_deb" >"$out/program-deb.txt"
-for f in ./usr/bin/ZEZERAD ./usr/bin/zezerad-sample-kesh ./usr/share/man/man1/ZEZERAD.1 ./usr/share/doc/zezerad/README.md; do
+for f in ./usr/bin/ZEZERAD ./usr/bin/zezerad-sample-kesh ./usr/share/man/man1/ZEZERAD.1.gz \
+         ./usr/share/doc/zezerad/README.md ./usr/share/doc/zezerad/copyright; do
   grep -q " $f\$" "$out/program-deb.txt" || fail "the program package lacks $f"
 done
 dpkg-deb -c "$kit_deb" >"$out/kit-deb.txt"
-grep -q " ./usr/lib/libzezerad-doorkit.a\$" "$out/kit-deb.txt" || fail "the kit package lacks the library"
+for f in "./usr/$libdir/libzezerad-doorkit.a" ./usr/$kitdoc/door-kit.md \
+         ./usr/$kitdoc/examples/lantern_door.cc ./usr/$kitdoc/copyright; do
+  grep -q " $f\$" "$out/kit-deb.txt" || fail "the kit package lacks $f"
+done
+# The programs' debugging symbols are in the -dbgsym packages, not in the
+# programs; the library keeps its symbols but no debugging information.
+ls "$out"/packages/zezerad-dbgsym_*.ddeb >/dev/null || fail "no -dbgsym packages were made"
+dpkg-deb -x "$program_deb" "$out/program-deb"
+dpkg-deb -x "$kit_deb" "$out/kit-deb"
+for f in "$out"/program-deb/usr/bin/*; do
+  file "$f" >"$out/file.txt"
+  grep -q ", stripped" "$out/file.txt" || fail "$(basename "$f") is not stripped in its package"
+done
+archive=$out/kit-deb/usr/$libdir/libzezerad-doorkit.a
+objdump -h "$archive" >"$out/library-sections.txt"
+if grep -q "\.debug_" "$out/library-sections.txt"; then fail "the packaged library carries debugging information"; fi
+nm "$archive" >"$out/library-symbols.txt"
+grep -q " T .*DoorStart" "$out/library-symbols.txt" || fail "the packaged library lost its symbols"
+# lintian, as Debian checks a package: no error and no warning.
+for deb in "$out"/packages/*.deb "$out"/packages/*.ddeb; do
+  lintian --no-cfg --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1 ||
+    fail "lintian on $(basename "$deb"): $(grep -E '^[EW]: ' "$out/lintian.log" || cat "$out/lintian.log")"
+done
 [ "$(dpkg-deb -f "$program_deb" Version)" = "$version" ] || fail "the program package's version is not $version"
 case $(dpkg-deb -f "$program_deb" Depends) in *libncursesw*) ;; *) fail "the program package does not depend on ncurses" ;; esac
 
