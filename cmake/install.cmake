@@ -2,9 +2,8 @@
 # rules (`cpack -G DEB` in the build directory). Two components: the program
 # (ZEZERAD, the sample generator, their manual pages, the docs) and the door
 # kit (the library, its headers, the CMake package, the pkg-config file, the
-# guide and the example). Each component's
-# documentation directory holds the licence as Debian's copyright file and
-# the changelog.
+# local board, the guide and the example). Each component's documentation
+# directory holds the licence as Debian's copyright file and the changelog.
 
 install(TARGETS ZEZERAD RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 # The sample generator under a name that says whose it is and what it makes.
@@ -39,6 +38,7 @@ function(zz_man_page page section component)
 endfunction()
 zz_man_page(ZEZERAD 1 program)
 zz_man_page(zezerad-sample-kesh 1 program)
+zz_man_page(zezerad-local-board 1 kit)
 
 # The changelog (Debian's format, since the packages are made from this
 # tree) names the project's version at its top: the two cannot drift apart.
@@ -122,8 +122,9 @@ a chat, keeps the caller's time limit, and restores the sysop's terminal
 on every way out.
 
 The package holds the library, a CMake package (ZezeradDoorKit), a
-pkg-config file (zezerad-doorkit), the guide for door authors and
-an example door.]=])
+pkg-config file (zezerad-doorkit), the guide for door authors, an
+example door, and zezerad-local-board, a telnet board on 127.0.0.1 that
+runs any door for callers on this machine.]=])
 include(CPack)
 
 # The kit's header lists, for the check that the shop uses only public ones.

@@ -18,7 +18,7 @@ fail() { echo "install: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" >"$out/install.log"
 libdir=$(cat "$build/kit/libdir")
 version=$(cat "$build/kit/version")
-programs="ZEZERAD zezerad-sample-kesh"
+programs="ZEZERAD zezerad-sample-kesh zezerad-local-board"
 
 for f in $programs; do
   [ -x "$prefix/bin/$f" ] || fail "bin/$f is not installed as a program"
@@ -42,7 +42,9 @@ for f in $programs; do
   warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1 || true)
   [ -z "$warnings" ] || fail "the manual page of $f has warnings: $warnings"
 done
-# The installed sample generator works under its installed name.
+# The installed programs work under their installed names.
+"$prefix/bin/zezerad-local-board" --help >"$out/board-help.txt"
+grep -q "^usage: zezerad-local-board " "$out/board-help.txt" || fail "zezerad-local-board --help does not say how to use it"
 "$prefix/bin/zezerad-sample-kesh" "$out/kesh" >/dev/null || fail "zezerad-sample-kesh failed"
 [ -f "$out/kesh/player.dat" ] || fail "zezerad-sample-kesh wrote no player.dat"
 "$prefix/bin/zezerad-sample-kesh" --help >"$out/sample-help.txt"
@@ -74,16 +76,17 @@ for f in ./usr/bin/ZEZERAD ./usr/bin/zezerad-sample-kesh ./usr/share/man/man1/ZE
   grep -q " $f\$" "$out/program-deb.txt" || fail "the program package lacks $f"
 done
 dpkg-deb -c "$kit_deb" >"$out/kit-deb.txt"
-for f in "./usr/$libdir/libzezerad-doorkit.a" ./usr/$kitdoc/door-kit.md \
+for f in "./usr/$libdir/libzezerad-doorkit.a" ./usr/bin/zezerad-local-board ./usr/$kitdoc/door-kit.md \
          ./usr/$kitdoc/examples/lantern_door.cc ./usr/$kitdoc/copyright; do
   grep -q " $f\$" "$out/kit-deb.txt" || fail "the kit package lacks $f"
 done
 # The programs' debugging symbols are in the -dbgsym packages, not in the
 # programs; the library keeps its symbols but no debugging information.
-ls "$out"/packages/zezerad-dbgsym_*.ddeb >/dev/null || fail "no -dbgsym packages were made"
+ls "$out"/packages/zezerad-dbgsym_*.ddeb "$out"/packages/zezerad-doorkit-dev-dbgsym_*.ddeb >/dev/null ||
+  fail "no -dbgsym packages were made"
 dpkg-deb -x "$program_deb" "$out/program-deb"
 dpkg-deb -x "$kit_deb" "$out/kit-deb"
-for f in "$out"/program-deb/usr/bin/*; do
+for f in "$out"/program-deb/usr/bin/* "$out"/kit-deb/usr/bin/*; do
   file "$f" >"$out/file.txt"
   grep -q ", stripped" "$out/file.txt" || fail "$(basename "$f") is not stripped in its package"
 done

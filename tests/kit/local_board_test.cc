@@ -1,0 +1,214 @@
+// The local board (tools/local_board): its telnet on the board's side, with
+// bytes that arrive split anywhere, and whole visits of the shop through it
+// by a telnet caller on both of a Linux board's routes, a hang-up, nodes
+// given out one per caller, and the board closing with callers on it.
+#include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board_telnet.h"
+#include "end_to_end/visit_fixture.h"
+#include "support/telnet_caller.h"
+
+namespace {
+
+using namespace board;
+using support::TelnetCaller;
+namespace fs = std::filesystem;
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+struct FromCallerCase {
+  const char* what;
+  std::string bytes, data, reply;
+  int answersLeft;  // of the four offers
+};
+
+// Every case fed whole, then cut in two at every point: the same keys, the
+// same replies.
+TEST(BoardTelnet, CallerBytesGiveTheSameKeysAndRepliesHoweverTheyAreSplit) {
+  const std::vector<FromCallerCase> cases = {
+      {"the client agrees to every offer", B({kIac, kDo, 1, kIac, kDo, 3, kIac, kDo, 0, kIac, kWill, 0}) + "y", "y",
+       "", 0},
+      {"the client refuses echo", B({kIac, kDont, 1}), "", B({kIac, kWont, 1}), 3},
+      {"what the board does not do is refused once", B({kIac, kDo, 24, kIac, kWill, 31, kIac, kWont, 31}), "",
+       B({kIac, kWont, 24, kIac, kDont, 31}), 4},
+      {"a subnegotiation carries no keys", B({kIac, kSb, 31, 0, 80, kIac, kIac, 0, 25, kIac, kSe}) + "k", "k", "", 4},
+      {"Enter as CR NUL and as CR LF is one CR", B({'a', 13, 0, 'b', 13, 10, 'c', 13}), "a\rb\rc\r", "", 4},
+      {"0xFF doubled is one data byte", B({kIac, kIac, 'x', kIac, 241}), "\xFFx", "", 4},
+  };
+  for (const FromCallerCase& c : cases) {
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      TelnetState t;
+      (void)TelnetOffers(t);
+      std::string reply;
+      std::string data = TelnetFromCaller(t, c.bytes.substr(0, cut), reply);
+      data += TelnetFromCaller(t, c.bytes.substr(cut), reply);
+      EXPECT_EQ(data, c.data) << c.what << ", cut at " << cut;
+      EXPECT_EQ(reply, c.reply) << c.what << ", cut at " << cut;
+      EXPECT_EQ(t.answersPending, c.answersLeft) << c.what << ", cut at " << cut;
+    }
+  }
+}
+
+TEST(BoardTelnet, OnlyWholeLeadingCommandsAreTakenOffAConnection) {
+  EXPECT_EQ(LeadingTelnetCommands(B({kIac, kDo, 1, kIac, 241, 'y'})), 5u);
+  EXPECT_EQ(LeadingTelnetCommands(B({kIac, kDo})), 0u);                        // the option is still to come
+  EXPECT_EQ(LeadingTelnetCommands(B({kIac, kIac, 'y'})), 0u);                  // a key 0xFF
+  EXPECT_EQ(LeadingTelnetCommands(B({kIac, kSb, 24, kIac, kIac, kSe})), 0u);   // the SE is data: not ended
+  EXPECT_EQ(LeadingTelnetCommands(B({kIac, kSb, 24, 0, kIac, kSe, 'k'})), 6u);
+  EXPECT_EQ(TelnetToCaller(B({'a', kIac, 'b'})), B({'a', kIac, kIac, 'b'}));
+}
+
+// The board run as a sysop runs it, with the shop as its door; the telnet
+// caller is the test's.
+class LocalBoardVisit : public visit::VisitTest {
+ protected:
+  void TearDown() override {
+    if (board_ > 0) {
+      ::kill(board_, SIGKILL);
+      ::waitpid(board_, nullptr, 0);
+    }
+    visit::VisitTest::TearDown();
+  }
+
+  std::string BoardProgram() const {
+    return (fs::path(binary_).parent_path() / "tools" / "local_board" / "zezerad-local-board").string();
+  }
+
+  // Starts the board on a free port with the door's command; false when it
+  // does not say where it listens.
+  bool StartBoard(const std::vector<std::string>& options, const std::vector<std::string>& door) {
+    log_ = dir_ + "/board.out";
+    board_ = ::fork();
+    if (board_ == 0) {
+      std::vector<std::string> args = {BoardProgram(), "--port", "0"};
+      args.insert(args.end(), options.begin(), options.end());
+      args.emplace_back("--");
+      args.insert(args.end(), door.begin(), door.end());
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::setenv("ZEZERAD_NO_TERMINAL", "1", 1);
+      std::FILE* out = std::freopen(log_.c_str(), "w", stdout);
+      if (out == nullptr || ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0) ::_exit(120);
+      ::execv(argv[0], argv.data());
+      ::_exit(121);
+    }
+    return visit::Poll([&] { return Port() > 0; }, 10);
+  }
+  int Port() const {
+    const std::string text = visit::ReadFile(log_);
+    const std::size_t at = text.find("127.0.0.1:");
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 10);
+  }
+  int Call() const {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(Port()));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  }
+  std::string Log() const { return visit::ReadFile(log_); }
+  bool LogSays(const std::string& what) const {
+    return visit::Poll([&] { return Log().find(what) != std::string::npos; }, 30);
+  }
+  // The board's exit code once it has ended, or -1.
+  int WaitForBoard() {
+    int status = 0;
+    if (!visit::Poll([&] { return ::waitpid(board_, &status, WNOHANG) == board_; }, 30)) return -1;
+    board_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+  }
+
+  // From "Shall you enter?", seen, to the menu after buying the Angry Hampster.
+  static void BuyHampster(TelnetCaller& caller) {
+    caller.Send("y");
+    ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
+    caller.Send(B({13, 0}));  // Enter, as telnet sends it
+    ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+    caller.Send("b");
+    ASSERT_TRUE(caller.WaitFor("What do you wish to buy?")) << caller.Text();
+    caller.Send("a");
+    ASSERT_TRUE(caller.WaitFor("Buy the Angry Hampster?")) << caller.Text();
+    caller.Send("y");
+    ASSERT_TRUE(caller.WaitFor("Thank you! I know you'll be so happy")) << caller.Text();
+    caller.Send(" ");
+    ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+  }
+
+  pid_t board_ = -1;
+  std::string log_;
+};
+
+// The stdio route: the shop on the board's pseudo-terminal with DOOR.SYS
+// and FOSSIL; the caller hangs up and the board's SIGHUP ends the visit.
+TEST_F(LocalBoardVisit, StdioRouteVisitEndsByTheHangUpSignal) {
+  MakeKesh("--remote " + visit::Quote(drop_ + "/node1") + " --fossil");
+  ASSERT_TRUE(StartBoard({"--drop", drop_, "--cwd", kesh_}, {binary_, "{node}", kesh_})) << Log();
+  TelnetCaller caller(Call());
+  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << Log();
+  // The board offered what boards offer, once, before the door's first text.
+  const std::vector<std::string> offers = {B({kIac, kWill, 1}), B({kIac, kWill, 3}), B({kIac, kWill, 0}),
+                                           B({kIac, kDo, 0})};
+  EXPECT_EQ(caller.Commands(), offers);
+  EXPECT_TRUE(fs::exists(drop_ + "/node1/DOOR.SYS"));
+  caller.Send(B({kIac, kDo, 1, kIac, kDo, 3, kIac, kDo, 0, kIac, kWill, 0}));
+  BuyHampster(caller);
+  caller.HangUp();
+  ASSERT_TRUE(LogSays("node 1: the door ended with exit code 0")) << Log();
+  ExpectSavedAndUnlocked(AfterHampster());
+  EXPECT_FALSE(fs::exists(drop_ + "/node1/DOOR.SYS"));
+}
+
+// The socket route: the shop inherits the caller's socket with DOOR32.SYS,
+// the visit ends in the shop, and the caller is back at the board.
+TEST_F(LocalBoardVisit, SocketRouteVisitEndsInTheShop) {
+  MakeKesh();
+  std::ofstream(kesh_ + "node1.dat", std::ios::binary)
+      << "BBSTYPE DOOR32\r\nBBSDROP " << drop_ << "/node1\r\nSTATUS ON\r\n";
+  ASSERT_TRUE(StartBoard({"--io", "socket", "--drop", drop_, "--cwd", kesh_}, {binary_, "{node}", kesh_})) << Log();
+  TelnetCaller caller(Call());
+  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << Log();
+  caller.Send(B({kIac, kDo, 1, kIac, kDo, 3, kIac, kDo, 0, kIac, kWill, 0}));
+  BuyHampster(caller);
+  caller.Send("k");
+  ASSERT_TRUE(caller.WaitFor("Back at the board")) << caller.Text() << Log();
+  EXPECT_TRUE(LogSays("node 1: the door ended with exit code 0")) << Log();
+  ExpectSavedAndUnlocked(AfterHampster());
+  EXPECT_FALSE(fs::exists(drop_ + "/node1"));  // the board made the node's directory, and removed it
+}
+
+// A node for each caller while it is on, the drop file's path in the door's
+// arguments, no node beyond the last, and a board that closes hangs its
+// callers up and takes its drop files with it.
+TEST_F(LocalBoardVisit, OneNodePerCallerAndTheBoardClosesInOrder) {
+  const std::string door = "echo node {node} at {dropfile}; head -n 1 {dropfile}; exec sleep 300";
+  ASSERT_TRUE(StartBoard({"--nodes", "2", "--drop", drop_}, {"/bin/sh", "-c", door})) << Log();
+  TelnetCaller first(Call()), second(Call());
+  EXPECT_TRUE(first.WaitFor("node 1 at " + drop_ + "/node1/DOOR.SYS\nCOM1:")) << first.Text();
+  EXPECT_TRUE(second.WaitFor("node 2 at " + drop_ + "/node2/DOOR.SYS\nCOM1:")) << second.Text();
+  TelnetCaller third(Call());
+  EXPECT_TRUE(third.WaitFor("All nodes are busy")) << third.Text();
+
+  ::kill(board_, SIGTERM);
+  EXPECT_TRUE(first.WaitFor("Back at the board")) << first.Text();
+  EXPECT_TRUE(second.WaitFor("Back at the board")) << second.Text();
+  EXPECT_EQ(WaitForBoard(), 0) << Log();
+  EXPECT_NE(Log().find("node 1: the door was ended by signal 1"), std::string::npos) << Log();
+  EXPECT_FALSE(fs::exists(drop_));
+}
+
+}  // namespace
