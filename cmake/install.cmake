@@ -2,8 +2,9 @@
 # rules (`cpack -G DEB` in the build directory). Two components: the program
 # (ZEZERAD, the sample generator, their manual pages, the docs) and the door
 # kit (the library, its headers, the CMake package, the pkg-config file, the
-# local board, the guide and the example). Each component's documentation
-# directory holds the licence as Debian's copyright file and the changelog.
+# local board, the guide, the reference and the example). Each component's
+# documentation directory holds the licence as Debian's copyright file and
+# the changelog.
 
 install(TARGETS ZEZERAD RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 # The sample generator under a name that says whose it is and what it makes.
@@ -11,11 +12,13 @@ install(PROGRAMS $<TARGET_FILE:make_sample_kesh> DESTINATION ${CMAKE_INSTALL_BIN
         RENAME zezerad-sample-kesh COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program
-        FILES_MATCHING PATTERN "*.md" PATTERN "door-kit.md" EXCLUDE)
+        FILES_MATCHING PATTERN "*.md" PATTERN "door-kit.md" EXCLUDE PATTERN "reference" EXCLUDE)
 
 # The kit's documentation lies in the -dev package's own directory.
 set(ZZ_KIT_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/zezerad-doorkit-dev)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/door-kit.md DESTINATION ${ZZ_KIT_DOCDIR} COMPONENT kit)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/reference/ DESTINATION ${ZZ_KIT_DOCDIR}/reference COMPONENT kit
+        FILES_MATCHING PATTERN "*.md")
 install(FILES ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/lantern_door.cc
         DESTINATION ${ZZ_KIT_DOCDIR}/examples COMPONENT kit)
 
@@ -122,9 +125,10 @@ a chat, keeps the caller's time limit, and restores the sysop's terminal
 on every way out.
 
 The package holds the library, a CMake package (ZezeradDoorKit), a
-pkg-config file (zezerad-doorkit), the guide for door authors, an
-example door, and zezerad-local-board, a telnet board on 127.0.0.1 that
-runs any door for callers on this machine.]=])
+pkg-config file (zezerad-doorkit), the guide for door authors, the
+reference of every public function, an example door, and
+zezerad-local-board, a telnet board on 127.0.0.1 that runs any door for
+callers on this machine.]=])
 include(CPack)
 
 # The kit's header lists, for the check that the shop uses only public ones.

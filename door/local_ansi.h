@@ -15,6 +15,7 @@ void LocalAnsiReset();
 int VideoAdapterType();
 // Scan lines per character cell (16).
 int CharacterHeight();
+// Hide or show the cursor on the sysop's screen.
 void CursorHide();
 void CursorShow();
 

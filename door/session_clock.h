@@ -10,4 +10,6 @@ struct Elapsed {
 // Whole hours, minutes and seconds since the session's start, from the
 // monotonic clock.
 Elapsed ElapsedTime();
+// Returns the caller's whole minutes left: the minutes allowed, with the
+// sysop's F7 and F8, less the elapsed time (negative once over).
 std::int16_t MinutesLeft();

@@ -3,7 +3,24 @@
 
 #include <string_view>
 
+// Starts the session: reads the node control file at controlFilePath and
+// the drop file it names, fills Door with what they say, opens the caller's
+// line, takes over the sysop's screen (status line and keys), installs
+// DoorExitHandler and checks for RIP. Call it once, after
+// InstallSignalHandlers, SetDoorArguments, DetectMultitasker and
+// SerialUseInternal. A missing or wrong file, or a line that does not open,
+// is reported to the sysop and ends the program with exit code 0
+// (DoorFatalError); a drop file that cannot be read ends it with its fault
+// code (ReadDropFile); a caller who hangs up meanwhile ends it through
+// CarrierLost.
 void DoorStart(std::string_view controlFilePath);
+// The exit handler DoorStart installs: drains and closes the caller's line
+// (an XFOSSIL line is left open), puts the screen mode and the cursor back,
+// and re-installs the handler that was there before.
 void DoorExitHandler();
+// Opens the caller's line on Door.ComPort at the locked speed or the
+// caller's; SerialOpenResult tells whether it opened. DoorStart calls it.
 void OpenDoorPort();
+// Drains what is still to be sent and closes the line (unless XFOSSIL
+// says it is the board's).
 void CloseDoorPort();

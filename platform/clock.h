@@ -11,7 +11,9 @@ struct CalendarDate {
   int year = 0, month = 0, day = 0;
 };
 
+// Returns the local time of day (the test clock's, when one is in use).
 TimeOfDay GetTimeOfDay();
+// Returns the local date (the test clock's, when one is in use).
 CalendarDate GetDate();
 // Waits ms milliseconds (the before-wait hooks run first: the view is drawn,
 // queued output handed on). A hang-up, terminate or interrupt signal,
@@ -38,10 +40,14 @@ bool WaitForInputUntilNextSecond(const int* fds, int count, int marginMs, bool* 
 // clock set by hand).
 std::int64_t MonotonicMs();
 
+// Tests: the test clock replaces the real one from now on, starting at this
+// time of day and date.
 void UseTestClock(TimeOfDay time, CalendarDate date = {2026, 12, 22});
+// Tests: the test clock moves on by ms milliseconds, the monotonic count too.
 void AdvanceTestClock(int ms);
 // The test clock's time of day (and date) jumps by ms, forward or back, as
 // when daylight saving begins or ends; the monotonic count stays.
 void ShiftTestTimeOfDay(int ms);
+// Tests: the real clock again, and whether the test clock is in use.
 void UseRealClock();
 bool TestClockActive();

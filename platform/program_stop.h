@@ -15,7 +15,10 @@
 
 using ExitHandler = void (*)();
 
+// Returns the exit handler installed now (nullptr for none): a handler's
+// owner keeps it to re-install it when its own has run.
 ExitHandler InstalledExitHandler();
+// Makes handler the one StopProgram runs next (see above for the chain).
 void InstallExitHandler(ExitHandler handler);
 
 struct TerminationState {
@@ -26,6 +29,8 @@ struct TerminationState {
   std::string cause;           // what the program was doing when it faulted, or empty
   bool recorded = false;       // the end has had its ERROR.LOG record written
 };
+// Returns the one record of how the program is ending: the exit handlers
+// read it (and may change the exit code) while a stop runs.
 TerminationState& Termination();
 
 // Ends the program with the exit code through the exit handlers.

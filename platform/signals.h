@@ -5,11 +5,16 @@
 // every other wait stops the program the same way.
 #pragma once
 
+// Installs the handlers for SIGHUP, SIGTERM and SIGINT (once, first thing
+// in main); SIGPIPE is ignored, so a write to a closed line fails instead.
 void InstallSignalHandlers();
+// Returns true once a hang-up signal has arrived (or NoteTerminalHangup was
+// called).
 bool HangupReceived();
 // The program's own terminal went away, found by reading it: the same as a
 // hang-up signal arriving (which the system may send a moment later, or not).
 void NoteTerminalHangup();
+// Returns true once a terminate or interrupt signal has arrived.
 bool TerminateRequested();
 // The terminal's window changed size: watched from the first call on; the
 // handler only notes it and wakes any wait. True once per change.

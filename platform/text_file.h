@@ -83,4 +83,5 @@ int FlushFileToDisk(const std::string& path);
 // Reads the first size bytes of the file (one block); a shorter file is 100.
 int ReadFileBlock(const std::string& path, std::size_t size, void* block);
 
+// Returns true when something exists at path (a link is followed).
 bool PathExists(const std::string& path);

@@ -39,16 +39,30 @@ bool SerialExternalFossil();
 void SerialSetUtf8(bool utf8);
 
 bool SerialOpen(int port);  // sets and returns the open result
+// Returns what the last SerialOpen returned.
 bool SerialOpenResult();
 // 8N1 at the rate asked for, exactly where the device takes it, else at the
 // nearest standard rate; the DigiBoard driver keeps its rate.
 void SerialSetSpeed(std::int32_t bps);
+// Sends a byte, or bytes, to the caller: queued in the transmit ring (see
+// below for when they go out).
 void SerialSendByte(std::uint8_t byte);
 void SerialSendBytes(std::string_view bytes);  // the same as SendByte for each, in order
+// Returns true when a received byte is there to take (never waits); a
+// look reads on past bytes that hold no key, such as telnet commands.
 bool SerialByteReady();
+// Returns the next received byte, 0 when there is none (never waits).
 std::uint8_t SerialReadByte();
+// Returns true while the caller is there: the modem's carrier, the socket
+// or the board's line still connected, and no hang-up signal. Checked at
+// most every so often; a lost carrier is looked at again each time.
 bool SerialCarrier();
+// Waits (a few seconds at most) until what was sent has gone to the line;
+// a hang-up ends the wait.
 void SerialDrain();
+// Closes the line: a serial device is closed; a descriptor the board
+// handed over (DOOR32.SYS, the board's standard input and output) stays
+// open, put back in the mode it had (an XFOSSIL line as it is).
 void SerialClose(int port);
 
 // The descriptor a wait can poll for received bytes and hang-up; -1 when none.

@@ -25,7 +25,7 @@ for f in $programs; do
 done
 kitdoc=share/doc/zezerad-doorkit-dev
 for f in share/doc/zezerad/README.md share/doc/zezerad/running.md share/doc/zezerad/copyright \
-         share/doc/zezerad/changelog.gz $kitdoc/door-kit.md \
+         share/doc/zezerad/changelog.gz $kitdoc/door-kit.md $kitdoc/reference/README.md \
          $kitdoc/examples/lantern_door.cc $kitdoc/examples/CMakeLists.txt $kitdoc/copyright $kitdoc/changelog.gz \
          include/zezerad-doorkit/door/start.h "$libdir/libzezerad-doorkit.a" "$libdir/pkgconfig/zezerad-doorkit.pc" \
          "$libdir/cmake/ZezeradDoorKit/ZezeradDoorKitConfig.cmake"; do
@@ -77,7 +77,7 @@ for f in ./usr/bin/ZEZERAD ./usr/bin/zezerad-sample-kesh ./usr/share/man/man1/ZE
 done
 dpkg-deb -c "$kit_deb" >"$out/kit-deb.txt"
 for f in "./usr/$libdir/libzezerad-doorkit.a" ./usr/bin/zezerad-local-board ./usr/$kitdoc/door-kit.md \
-         ./usr/$kitdoc/examples/lantern_door.cc ./usr/$kitdoc/copyright; do
+         ./usr/$kitdoc/reference/README.md ./usr/$kitdoc/examples/lantern_door.cc ./usr/$kitdoc/copyright; do
   grep -q " $f\$" "$out/kit-deb.txt" || fail "the kit package lacks $f"
 done
 # The programs' debugging symbols are in the -dbgsym packages, not in the
