@@ -109,18 +109,7 @@ TEST_F(Door32Visit, TelnetCallerBuysAnAnimalAndHangsUp) {
   // The client's telnet agrees to the door's offers and offers a window size.
   caller.Send(B({kIac, kDo, 1, kIac, kDo, 3, kIac, kDo, 0, kIac, kWill, 0, kIac, kWill, 3, kIac, kWill, 31}));
   ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << DoorOutput();
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
-  caller.Send(B({13, 0}));  // Enter, as telnet sends it
-  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
-  caller.Send("b");
-  ASSERT_TRUE(caller.WaitFor("What do you wish to buy?")) << caller.Text();
-  caller.Send("a");
-  ASSERT_TRUE(caller.WaitFor("Buy the Angry Hampster?")) << caller.Text();
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitFor("Thank you! I know you'll be so happy")) << caller.Text();
-  caller.Send(" ");
-  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+  support::EnterAndBuyHampster(caller);
 
   // The door offered its options once and refused only the window size.
   const std::vector<std::string> expected = {

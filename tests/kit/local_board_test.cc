@@ -1,5 +1,5 @@
-// The local board (tools/local_board): its telnet on the board's side, with
-// bytes that arrive split anywhere, and whole visits of the shop through it
+// The local board (tools/local_board): what it takes off a connection it
+// hands over, and whole visits of the shop through it
 // by a telnet caller on both of a Linux board's routes, a hang-up, nodes
 // given out one per caller, and the board closing with callers on it.
 #include <signal.h>
@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "board_telnet.h"
+#include "handover.h"
+#include "serial/telnet.h"
 #include "end_to_end/visit_fixture.h"
 #include "support/telnet_caller.h"
 
 namespace {
 
-using namespace board;
+using board::LeadingTelnetCommands;
+using telnet::kDo, telnet::kIac, telnet::kSb, telnet::kSe, telnet::kWill;
 using support::TelnetCaller;
 namespace fs = std::filesystem;
 
@@ -28,46 +30,14 @@ std::string B(std::initializer_list<int> bytes) {
   return s;
 }
 
-struct FromCallerCase {
-  const char* what;
-  std::string bytes, data, reply;
-  int answersLeft;  // of the four offers
-};
-
-// Every case fed whole, then cut in two at every point: the same keys, the
-// same replies.
-TEST(BoardTelnet, CallerBytesGiveTheSameKeysAndRepliesHoweverTheyAreSplit) {
-  const std::vector<FromCallerCase> cases = {
-      {"the client agrees to every offer", B({kIac, kDo, 1, kIac, kDo, 3, kIac, kDo, 0, kIac, kWill, 0}) + "y", "y",
-       "", 0},
-      {"the client refuses echo", B({kIac, kDont, 1}), "", B({kIac, kWont, 1}), 3},
-      {"what the board does not do is refused once", B({kIac, kDo, 24, kIac, kWill, 31, kIac, kWont, 31}), "",
-       B({kIac, kWont, 24, kIac, kDont, 31}), 4},
-      {"a subnegotiation carries no keys", B({kIac, kSb, 31, 0, 80, kIac, kIac, 0, 25, kIac, kSe}) + "k", "k", "", 4},
-      {"Enter as CR NUL and as CR LF is one CR", B({'a', 13, 0, 'b', 13, 10, 'c', 13}), "a\rb\rc\r", "", 4},
-      {"0xFF doubled is one data byte", B({kIac, kIac, 'x', kIac, 241}), "\xFFx", "", 4},
-  };
-  for (const FromCallerCase& c : cases) {
-    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
-      TelnetState t;
-      (void)TelnetOffers(t);
-      std::string reply;
-      std::string data = TelnetFromCaller(t, c.bytes.substr(0, cut), reply);
-      data += TelnetFromCaller(t, c.bytes.substr(cut), reply);
-      EXPECT_EQ(data, c.data) << c.what << ", cut at " << cut;
-      EXPECT_EQ(reply, c.reply) << c.what << ", cut at " << cut;
-      EXPECT_EQ(t.answersPending, c.answersLeft) << c.what << ", cut at " << cut;
-    }
-  }
-}
-
-TEST(BoardTelnet, OnlyWholeLeadingCommandsAreTakenOffAConnection) {
+// What the board takes off a connection before it hands it to a door: the
+// client's answers, never a key nor half a command.
+TEST(BoardHandover, OnlyWholeLeadingCommandsAreTakenOffAConnection) {
   EXPECT_EQ(LeadingTelnetCommands(B({kIac, kDo, 1, kIac, 241, 'y'})), 5u);
   EXPECT_EQ(LeadingTelnetCommands(B({kIac, kDo})), 0u);                        // the option is still to come
   EXPECT_EQ(LeadingTelnetCommands(B({kIac, kIac, 'y'})), 0u);                  // a key 0xFF
   EXPECT_EQ(LeadingTelnetCommands(B({kIac, kSb, 24, kIac, kIac, kSe})), 0u);   // the SE is data: not ended
   EXPECT_EQ(LeadingTelnetCommands(B({kIac, kSb, 24, 0, kIac, kSe, 'k'})), 6u);
-  EXPECT_EQ(TelnetToCaller(B({'a', kIac, 'b'})), B({'a', kIac, kIac, 'b'}));
 }
 
 // The board run as a sysop runs it, with the shop as its door; the telnet
@@ -133,22 +103,6 @@ class LocalBoardVisit : public visit::VisitTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
   }
 
-  // From "Shall you enter?", seen, to the menu after buying the Angry Hampster.
-  static void BuyHampster(TelnetCaller& caller) {
-    caller.Send("y");
-    ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
-    caller.Send(B({13, 0}));  // Enter, as telnet sends it
-    ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
-    caller.Send("b");
-    ASSERT_TRUE(caller.WaitFor("What do you wish to buy?")) << caller.Text();
-    caller.Send("a");
-    ASSERT_TRUE(caller.WaitFor("Buy the Angry Hampster?")) << caller.Text();
-    caller.Send("y");
-    ASSERT_TRUE(caller.WaitFor("Thank you! I know you'll be so happy")) << caller.Text();
-    caller.Send(" ");
-    ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
-  }
-
   pid_t board_ = -1;
   std::string log_;
 };
@@ -162,11 +116,11 @@ TEST_F(LocalBoardVisit, StdioRouteVisitEndsByTheHangUpSignal) {
   ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << Log();
   // The board offered what boards offer, once, before the door's first text.
   const std::vector<std::string> offers = {B({kIac, kWill, 1}), B({kIac, kWill, 3}), B({kIac, kWill, 0}),
-                                           B({kIac, kDo, 0})};
+                                           B({kIac, kDo, 0}), B({kIac, kDo, 3})};
   EXPECT_EQ(caller.Commands(), offers);
   EXPECT_TRUE(fs::exists(drop_ + "/node1/DOOR.SYS"));
   caller.Send(B({kIac, kDo, 1, kIac, kDo, 3, kIac, kDo, 0, kIac, kWill, 0}));
-  BuyHampster(caller);
+  support::EnterAndBuyHampster(caller);
   caller.HangUp();
   ASSERT_TRUE(LogSays("node 1: the door ended with exit code 0")) << Log();
   ExpectSavedAndUnlocked(AfterHampster());
@@ -183,7 +137,7 @@ TEST_F(LocalBoardVisit, SocketRouteVisitEndsInTheShop) {
   TelnetCaller caller(Call());
   ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << Log();
   caller.Send(B({kIac, kDo, 1, kIac, kDo, 3, kIac, kDo, 0, kIac, kWill, 0}));
-  BuyHampster(caller);
+  support::EnterAndBuyHampster(caller);
   caller.Send("k");
   ASSERT_TRUE(caller.WaitFor("Back at the board")) << caller.Text() << Log();
   EXPECT_TRUE(LogSays("node 1: the door ended with exit code 0")) << Log();

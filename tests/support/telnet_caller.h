@@ -1,6 +1,6 @@
 // A telnet caller of the tests' own on a connected socket: what the door or
 // the board sent, with the telnet commands taken out and kept, and the text
-// without its colour and cursor sequences.
+// without its colour and cursor sequences; and the shop's purchase by it.
 #pragma once
 
 #include <poll.h>
@@ -102,5 +102,22 @@ class TelnetCaller {
   std::size_t seen_ = 0;
   int escape_ = 0;
 };
+
+// The shop's visit by telnet, from "Shall you enter?" (already seen) to the
+// menu after buying the Angry Hampster; Enter goes as telnet sends it.
+inline void EnterAndBuyHampster(TelnetCaller& caller) {
+  caller.Send("y");
+  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
+  caller.Send(std::string("\r\0", 2));
+  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+  caller.Send("b");
+  ASSERT_TRUE(caller.WaitFor("What do you wish to buy?")) << caller.Text();
+  caller.Send("a");
+  ASSERT_TRUE(caller.WaitFor("Buy the Angry Hampster?")) << caller.Text();
+  caller.Send("y");
+  ASSERT_TRUE(caller.WaitFor("Thank you! I know you'll be so happy")) << caller.Text();
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+}
 
 }  // namespace support

@@ -17,7 +17,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "board_telnet.h"
+#include "handover.h"
+#include "serial/telnet.h"
 #include "platform/write_all.h"
 
 namespace board {
@@ -77,13 +78,22 @@ int ReadSignal(int sigFd) {
   return read(sigFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info) ? static_cast<int>(info.ssi_signo) : 0;
 }
 
+// An offer of the board's still waits for the client's answer.
+bool AnswersPending(const TelnetState& t) {
+  auto asked = [](TelnetOptionState s) { return s == TelnetOptionState::WantYes || s == TelnetOptionState::WantNo; };
+  return asked(t.local[telnet::kEcho]) || asked(t.local[telnet::kSuppressGoAhead]) ||
+         asked(t.local[telnet::kBinary]) || asked(t.remote[telnet::kBinary]);
+}
+
 // The offers, then the client's answers as far as they come within a
 // second, taking off the connection nothing but telnet commands: what the
 // caller types meanwhile stays there for the door. False: the caller left.
-bool Negotiate(int fd, TelnetState& telnet) {
-  if (WriteAll(fd, TelnetOffers(telnet), kAnswerWaitMs) != 0) return false;
+bool Negotiate(int fd, TelnetState& negotiation) {
+  std::string offers;
+  TelnetOffer(negotiation, offers);
+  if (WriteAll(fd, offers, kAnswerWaitMs) != 0) return false;
   const auto until = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
-  while (telnet.answersPending > 0) {
+  while (AnswersPending(negotiation)) {
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, MsLeft(until));
     if (ready < 0 && errno == EINTR) continue;
@@ -99,10 +109,11 @@ bool Negotiate(int fd, TelnetState& telnet) {
     if (commands > 0) {
       char taken[512];
       if (recv(fd, taken, commands, 0) != static_cast<ssize_t>(commands)) return false;
-      std::string reply;
-      (void)TelnetFromCaller(telnet, std::string_view(taken, commands), reply);
+      std::string data, reply;
+      TelnetDecode(negotiation, reinterpret_cast<const std::uint8_t*>(taken), commands, data, reply);
       if (!reply.empty() && WriteAll(fd, reply, kAnswerWaitMs) != 0) return false;
-    } else if (static_cast<std::uint8_t>(peeked[0]) != kIac || (n >= 2 && static_cast<std::uint8_t>(peeked[1]) == kIac)) {
+    } else if (static_cast<std::uint8_t>(peeked[0]) != telnet::kIac ||
+               (n >= 2 && static_cast<std::uint8_t>(peeked[1]) == telnet::kIac)) {
       return true;  // a key: the door's
     } else {
       poll(nullptr, 0, 10);  // the rest of a command is on its way
@@ -157,7 +168,7 @@ void ReapDoor(Door& door) {
 
 // The stdio route: the board relays between the caller's connection and the
 // door's pseudo-terminal until the door has ended and its output is out.
-void RelayPty(const BoardOptions& options, int fd, int master, int sigFd, Door& door, TelnetState& telnet) {
+void RelayPty(const BoardOptions& options, int fd, int master, int sigFd, Door& door, TelnetState& negotiation) {
   std::string toDoor, toCaller;
   bool callerGone = false, outputEnded = false;
   Clock::time_point outputUntil{};
@@ -195,7 +206,7 @@ void RelayPty(const BoardOptions& options, int fd, int master, int sigFd, Door& 
         HangUpDoor(door, options);
       } else if (n > 0) {
         std::string reply;
-        toDoor += TelnetFromCaller(telnet, std::string_view(buf, static_cast<std::size_t>(n)), reply);
+        TelnetDecode(negotiation, reinterpret_cast<const std::uint8_t*>(buf), static_cast<std::size_t>(n), toDoor, reply);
         toCaller += reply;
       }
     }
@@ -211,7 +222,7 @@ void RelayPty(const BoardOptions& options, int fd, int master, int sigFd, Door& 
     if (p[2].revents & (POLLIN | POLLHUP | POLLERR)) {
       char buf[4096];
       const ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0 && !callerGone) toCaller += TelnetToCaller(std::string_view(buf, static_cast<std::size_t>(n)));
+      if (n > 0 && !callerGone) TelnetEscape(std::string_view(buf, static_cast<std::size_t>(n)), toCaller);
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) outputEnded = true;  // EIO: the door's side is closed
     }
     if ((p[2].revents & POLLOUT) && !toDoor.empty()) {
@@ -283,8 +294,8 @@ std::vector<std::string> DoorCommand(const std::vector<std::string>& door, int n
 int RunNode(const BoardOptions& options, int fd, int node) {
   const int sigFd = SignalFd();
   if (sigFd < 0) return 1;
-  TelnetState telnet;
-  if (!Negotiate(fd, telnet)) {
+  TelnetState negotiation;
+  if (!Negotiate(fd, negotiation)) {
     Say(node, "the caller left before the door started");
     return 0;
   }
@@ -325,7 +336,7 @@ int RunNode(const BoardOptions& options, int fd, int node) {
       fcntl(master, F_SETFD, FD_CLOEXEC);
       Say(node, "started " + command[0] + " (pid " + std::to_string(door.pid) + ") on a pseudo-terminal with " +
                     dropFile);
-      RelayPty(options, fd, master, sigFd, door, telnet);
+      RelayPty(options, fd, master, sigFd, door, negotiation);
       close(master);
     }
   } else {

@@ -59,29 +59,10 @@ std::string CommentText(const std::string& trimmed) {
   return text;
 }
 
-// Where the code of a line ends and its trailing comment begins (outside
-// string and character literals), or npos.
-std::size_t TrailingCommentAt(const std::string& line) {
-  char quote = 0;
-  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-    const char c = line[i];
-    if (quote != 0) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == quote) {
-        quote = 0;
-      }
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '/' && line[i + 1] == '/') {
-      return i;
-    }
-  }
-  return std::string::npos;
-}
-
-// Bracket depths of code, literals skipped.
-void Count(const std::string& code, int& parens, int& braces) {
+// Calls f(i) for each character of code outside string and character
+// literals, until f returns true; returns that index, or npos.
+template <typename F>
+std::size_t FindInCode(const std::string& code, F f) {
   char quote = 0;
   for (std::size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
@@ -91,14 +72,27 @@ void Count(const std::string& code, int& parens, int& braces) {
       } else if (c == quote) {
         quote = 0;
       }
-      continue;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (f(i)) {
+      return i;
     }
-    if (c == '"' || c == '\'') quote = c;
-    if (c == '(') ++parens;
-    if (c == ')') --parens;
-    if (c == '{') ++braces;
-    if (c == '}') --braces;
   }
+  return std::string::npos;
+}
+
+// Where the code of a line ends and its trailing comment begins, or npos.
+std::size_t TrailingCommentAt(const std::string& line) {
+  return FindInCode(line, [&](std::size_t i) { return line[i] == '/' && i + 1 < line.size() && line[i + 1] == '/'; });
+}
+
+// Bracket depths of code.
+void Count(const std::string& code, int& parens, int& braces) {
+  FindInCode(code, [&](std::size_t i) {
+    parens += code[i] == '(' ? 1 : code[i] == ')' ? -1 : 0;
+    braces += code[i] == '{' ? 1 : code[i] == '}' ? -1 : 0;
+    return false;
+  });
 }
 
 bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
