@@ -1,9 +1,10 @@
 cmake_minimum_required(VERSION 3.20)
 # cmake -DSOURCE_DIR=... -DHEADERS=<kit/headers.cmake> -P check_kit_headers.cmake
 #
-# Fails when code outside the door kit (shop/, hostfiles/, tools/, examples/)
-# includes a header the kit keeps to itself, or when an installed kit header
-# includes one: what the shop builds on is what another door gets installed.
+# Fails when code outside the door kit (shop/, hostfiles/, tools/ but the
+# kit's local board, examples/) includes a header the kit keeps to itself, or
+# when an installed kit header includes one: what the shop builds on is what
+# another door gets installed.
 include(${HEADERS})
 set(failures "")
 set(pattern "#include \"((platform|serial|door|doorconfig)/[^\"]+)\"")
@@ -22,6 +23,9 @@ endfunction()
 
 foreach(folder shop hostfiles tools examples)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.cc ${SOURCE_DIR}/${folder}/*.h)
+  # The local board is the kit's own tool, installed with it: like the kit,
+  # it may use the kit's internals (its telnet).
+  list(FILTER sources EXCLUDE REGEX "/tools/local_board/")
   foreach(file ${sources})
     zz_check_file(${file} "not a public header of the kit")
   endforeach()
