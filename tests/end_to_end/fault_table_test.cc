@@ -22,24 +22,11 @@ struct Wait {
   std::function<void(PlayerRecord&)> change;
 };
 
-std::vector<Step> Then(std::vector<Step> steps, const std::vector<Step>& more) {
-  steps.insert(steps.end(), more.begin(), more.end());
-  return steps;
-}
-
 void Nothing(PlayerRecord&) {}
-void Hampster(PlayerRecord& r) { Buy(r, 1, "Angry Hampster", 200, 5); }
 void HampsterSold(PlayerRecord& r) {
   Hampster(r);
   Sell(r, 100, 5);
 }
-
-// Up to the menu after buying the Angry Hampster.
-const std::vector<Step> kBoughtHampster = Then(kToMenu, {{"b", "What do you wish to buy?"},
-                                                         {"a", "Buy the Angry Hampster? [N]:"},
-                                                         {"y", "so happy with your new Angry Hampster"},
-                                                         {"", "<MORE>"},
-                                                         {" ", "What do you wish to do? [K]:"}});
 
 std::vector<Wait> Waits() {
   const std::vector<Step>& bought = kBoughtHampster;
@@ -94,30 +81,6 @@ const char* EndName(End e) {
   return "";
 }
 
-// What a finished case found: empty when all was as it must be.
-std::string CheckKesh(const std::string& dir, const std::string& expected) {
-  std::string found;
-  const std::string kesh = dir + "/kesh/";
-  std::string now = ReadFile(kesh + "player.dat");
-  if (now.size() != expected.size()) {
-    found += "player.dat has " + std::to_string(now.size()) + " bytes; ";
-  } else {
-    for (int k = 0; k * kPlayerRecordSize < now.size(); ++k) {
-      std::size_t at = static_cast<std::size_t>(k) * kPlayerRecordSize;
-      if (now.compare(at, kPlayerRecordSize, expected, at, kPlayerRecordSize) != 0) {
-        PlayerRecord r = RecordOf(now, k), e = RecordOf(expected, k);
-        found += "record " + std::to_string(k) + " differs (gold " + std::to_string(Gold(r)) + " for " +
-                 std::to_string(Gold(e)) + ", weapon " + std::to_string(WeaponNumber(r)) + " for " +
-                 std::to_string(WeaponNumber(e)) + "); ";
-      }
-    }
-  }
-  if (fs::exists(kesh + "player.daX")) found += "the lock file is left; ";
-  for (const char* log : {"ERROR.LOG", "error.log"})
-    if (fs::exists(dir + "/" + log)) found += std::string(log) + " written: " + ReadFile(dir + "/" + log) + "; ";
-  return found;
-}
-
 // One visit ended at one wait; the findings, empty when all was right.
 std::string EndAtWait(const Wait& wait, End end) {
   const support::Programs& p = support::BuiltPrograms();
@@ -156,24 +119,6 @@ std::string EndAtWait(const Wait& wait, End end) {
     found += "exit code " + std::to_string(rc) + "; ";
   return found;
 }
-
-// A node of its own for one case: a scratch directory holding the sample
-// KESH directory, the caller on a line the test holds, and player.dat as the
-// sample made it.
-struct OwnNode {
-  ScratchDir scratch;
-  std::string dir = scratch.path(), kesh = dir + "/kesh/";
-  CallerLine line;
-  std::string before;
-  // The sample for a remote caller on the line; false, with why in found,
-  // when it cannot be made.
-  bool Make(std::string& found) {
-    if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &found))
-      return false;
-    before = ReadFile(kesh + "player.dat");
-    return true;
-  }
-};
 
 class FaultTable : public ::testing::Test {
  protected:
@@ -508,8 +453,11 @@ TEST_F(FaultTable, FatalSignalLeavesARecord) {
     const char* named;
     std::string found;
   };
-  Case cases[] = {{SIGSEGV, "signal 11 (SIGSEGV", ""}, {SIGABRT, "signal 6 (SIGABRT", ""}};
-  RunInParallel(2, [&](std::size_t i) {
+  Case cases[] = {{SIGSEGV, "signal 11 (SIGSEGV", ""},
+                  {SIGABRT, "signal 6 (SIGABRT", ""},
+                  {SIGSYS, "signal 31 (SIGSYS", ""},
+                  {SIGTRAP, "signal 5 (SIGTRAP", ""}};
+  RunInParallel(std::size(cases), [&](std::size_t i) {
     Case& c = cases[i];
     std::string& f = c.found;
     const support::Programs& p = support::BuiltPrograms();
