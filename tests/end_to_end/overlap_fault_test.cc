@@ -58,6 +58,21 @@ class StderrPipe {
   std::string text_;
 };
 
+// A visit on a node of its own, up to the menu after buying the Angry
+// Hampster; then what the case does, the door still running. prepare, when
+// given, changes the node before the door starts; env is added to the
+// door's environment.
+void AfterAPurchase(std::string& f, const std::function<void(OwnNode&, DoorProcess&)>& then,
+                    const std::vector<std::string>& env = {},
+                    const std::function<void(OwnNode&)>& prepare = nullptr) {
+  OwnNode node;
+  if (!node.Make(f)) return;
+  if (prepare) prepare(node);
+  DoorProcess door({node.dir, {support::BuiltPrograms().binary, "1", node.kesh}, env, -1});
+  if (!Walk(node.line, kBoughtHampster, f)) return;
+  then(node, door);
+}
+
 // Another program writing the record the way KESH's rule says: it takes the
 // lock file, changes the record in place and removes the lock.
 void WriteUnderTheLock(const std::string& kesh, int k, const std::function<void(PlayerRecord&)>& change) {
@@ -118,24 +133,22 @@ TEST_F(OverlapFaults, AnotherProgramChangesTheRecordDuringTheVisit) {
   RunInParallel(std::size(cases), [&](std::size_t i) {
     Case& c = cases[i];
     std::string& f = c.found;
-    OwnNode node;
-    if (!node.Make(f)) return;
-    DoorProcess door({node.dir, {support::BuiltPrograms().binary, "1", node.kesh}, {}, -1});
-    if (!Walk(node.line, kBoughtHampster, f)) return;
-    WriteUnderTheLock(node.kesh, 0, c.other);
-    node.line.Send("k");
-    const int rc = door.WaitForExit();
-    if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
-    PlayerRecord r = RecordOf(node.before, 0);
-    c.other(r);
-    c.expected(r);
-    const std::string log = ReadFile(node.dir + "/ERROR.LOG");
-    if (c.note == nullptr ? !log.empty()
-                          : log.rfind("ZEZERAD - Node 1 - ", 0) != 0 ||
-                                log.find(std::string(c.note) + "\r\n") == std::string::npos)
-      f += "ERROR.LOG holds: " + log + "; ";
-    fs::remove(node.dir + "/ERROR.LOG");
-    f += CheckKesh(node.dir, WithRecord(node.before, 0, r));
+    AfterAPurchase(f, [&](OwnNode& node, DoorProcess& door) {
+      WriteUnderTheLock(node.kesh, 0, c.other);
+      node.line.Send("k");
+      const int rc = door.WaitForExit();
+      if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
+      PlayerRecord r = RecordOf(node.before, 0);
+      c.other(r);
+      c.expected(r);
+      const std::string log = ReadFile(node.dir + "/ERROR.LOG");
+      if (c.note == nullptr ? !log.empty()
+                            : log.rfind("ZEZERAD - Node 1 - ", 0) != 0 ||
+                                  log.find(std::string(c.note) + "\r\n") == std::string::npos)
+        f += "ERROR.LOG holds: " + log + "; ";
+      fs::remove(node.dir + "/ERROR.LOG");
+      f += CheckKesh(node.dir, WithRecord(node.before, 0, r));
+    });
   });
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
 }
@@ -194,33 +207,31 @@ TEST_F(OverlapFaults, PlayerFileChangedUnderTheVisit) {
   RunInParallel(std::size(cases), [&](std::size_t i) {
     Case& c = cases[i];
     std::string& f = c.found;
-    OwnNode node;
-    if (!node.Make(f)) return;
-    const std::string& kesh = node.kesh;
-    DoorProcess door({node.dir, {support::BuiltPrograms().binary, "1", kesh}, {}, -1});
-    if (!Walk(node.line, kBoughtHampster, f)) return;
-    c.meanwhile(kesh);
-    const std::string meanwhile = fs::is_regular_file(kesh + "player.dat") ? ReadFile(kesh + "player.dat") : "";
-    node.line.Send("k");
-    const int rc = door.WaitForExit(10);
-    if (fs::exists(kesh + "player.daX")) f += "the lock file is left; ";
-    if (c.why == nullptr) {
-      if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
-      PlayerRecord r = RecordOf(node.before, 0);
-      Hampster(r);
-      if (ReadFile(kesh + "player.dat") != WithRecord(meanwhile, 0, r)) f += "the purchase is not in player.dat; ";
-      return;
-    }
-    if (rc != 101) f += "exit code " + std::to_string(rc) + "; ";
-    if (fs::is_regular_file(kesh + "player.dat") && ReadFile(kesh + "player.dat") != meanwhile)
-      f += "player.dat was written; ";
-    const std::string log = ReadFile(node.dir + "/ERROR.LOG");
-    for (const std::string& line :
-         {"While writing back the visit of player 0 \"Brannoc\" into record 0 of " + kesh + "player.dat",
-          kesh + c.why + " since the visit read its record; nothing was written. The visit bought Angry Hampster for "
-                         "200; its changes to the record: gold -200, strength +5, weapon 1 \"Angry Hampster\".",
-          std::string("Exitcode = 101")})
-      if (log.find(line + "\r\n") == std::string::npos) f += "ERROR.LOG lacks " + line + ":\n" + log + "\n";
+    AfterAPurchase(f, [&](OwnNode& node, DoorProcess& door) {
+      const std::string& kesh = node.kesh;
+      c.meanwhile(kesh);
+      const std::string meanwhile = fs::is_regular_file(kesh + "player.dat") ? ReadFile(kesh + "player.dat") : "";
+      node.line.Send("k");
+      const int rc = door.WaitForExit(10);
+      if (fs::exists(kesh + "player.daX")) f += "the lock file is left; ";
+      if (c.why == nullptr) {
+        if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
+        PlayerRecord r = RecordOf(node.before, 0);
+        Hampster(r);
+        if (ReadFile(kesh + "player.dat") != WithRecord(meanwhile, 0, r)) f += "the purchase is not in player.dat; ";
+        return;
+      }
+      if (rc != 101) f += "exit code " + std::to_string(rc) + "; ";
+      if (fs::is_regular_file(kesh + "player.dat") && ReadFile(kesh + "player.dat") != meanwhile)
+        f += "player.dat was written; ";
+      const std::string log = ReadFile(node.dir + "/ERROR.LOG");
+      for (const std::string& line :
+           {"While writing back the visit of player 0 \"Brannoc\" into record 0 of " + kesh + "player.dat",
+            kesh + c.why + " since the visit read its record; nothing was written. The visit bought Angry Hampster for "
+                           "200; its changes to the record: gold -200, strength +5, weapon 1 \"Angry Hampster\".",
+            std::string("Exitcode = 101")})
+        if (log.find(line + "\r\n") == std::string::npos) f += "ERROR.LOG lacks " + line + ":\n" + log + "\n";
+    });
   });
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
 }
@@ -371,23 +382,21 @@ TEST_F(OverlapFaults, EveryEndingSignalAtTheMenuAfterAPurchase) {
   RunInParallel(cases.size(), [&](std::size_t i) {
     Case& c = cases[i];
     std::string& f = c.found;
-    OwnNode node;
-    if (!node.Make(f)) return;
-    DoorProcess door({node.dir, {support::BuiltPrograms().binary, "1", node.kesh}, {}, -1});
-    if (!Walk(node.line, kBoughtHampster, f)) return;
-    door.Signal(c.sig);
-    const int rc = door.WaitForExit();
-    if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
-    const std::string log = ReadFile(node.dir + "/ERROR.LOG");
-    const bool usual = c.sig == SIGTERM || c.sig == SIGINT;
-    const std::string named = "The visit was ended by signal " + std::to_string(c.sig) + " (" + c.name +
-                              ") sent to the program; it ended in order.\r\n";
-    if (usual ? !log.empty() : log.rfind("ZEZERAD - Node 1 - ", 0) != 0 || log.find(named) == std::string::npos)
-      f += "ERROR.LOG holds: " + log + "; ";
-    fs::remove(node.dir + "/ERROR.LOG");
-    PlayerRecord r = RecordOf(node.before, 0);
-    Hampster(r);
-    f += CheckKesh(node.dir, WithRecord(node.before, 0, r));
+    AfterAPurchase(f, [&](OwnNode& node, DoorProcess& door) {
+      door.Signal(c.sig);
+      const int rc = door.WaitForExit();
+      if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
+      const std::string log = ReadFile(node.dir + "/ERROR.LOG");
+      const bool usual = c.sig == SIGTERM || c.sig == SIGINT;
+      const std::string named = "The visit was ended by signal " + std::to_string(c.sig) + " (" + c.name +
+                                ") sent to the program; it ended in order.\r\n";
+      if (usual ? !log.empty() : log.rfind("ZEZERAD - Node 1 - ", 0) != 0 || log.find(named) == std::string::npos)
+        f += "ERROR.LOG holds: " + log + "; ";
+      fs::remove(node.dir + "/ERROR.LOG");
+      PlayerRecord r = RecordOf(node.before, 0);
+      Hampster(r);
+      f += CheckKesh(node.dir, WithRecord(node.before, 0, r));
+    });
   });
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
 }
@@ -455,31 +464,33 @@ TEST_F(OverlapFaults, ALockThatCannotBeMadeIsTold) {
   RunInParallel(std::size(cases), [&](std::size_t i) {
     Case& c = cases[i];
     std::string& f = c.found;
-    OwnNode node;
-    if (!node.Make(f)) return;
-    const std::string& kesh = node.kesh;
     std::vector<std::string> env;
-    if (c.error != nullptr) {
+    if (c.error != nullptr)
       env = {"LD_PRELOAD=" + shim, "ZZ_FAULT=deny-write", "ZZ_FAULT_NAME=player.daX",
              std::string("ZZ_FAULT_ERRNO=") + c.error, AsanLetsThePreloadGo()};
-    } else {
-      fs::create_directory(kesh + "player.daX");
-    }
-    DoorProcess door({node.dir, {support::BuiltPrograms().binary, "1", kesh}, env, -1});
-    if (!Walk(node.line, kBoughtHampster, f)) return;
-    node.line.Send("k");
-    const int rc = door.WaitForExit();
-    if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
-    const std::string log = ReadFile(node.dir + "/ERROR.LOG");
-    const std::string told = "The lock " + kesh + "player.daX cannot be made " + c.reason;
-    const std::size_t at = log.find(told);
-    if (log.rfind("ZEZERAD - Node 1 - ", 0) != 0 || at == std::string::npos || log.find(told, at + 1) != std::string::npos)
-      f += "ERROR.LOG holds: " + log + "; ";
-    fs::remove(node.dir + "/ERROR.LOG");
-    if (c.error == nullptr) fs::remove(kesh + "player.daX");
-    PlayerRecord r = RecordOf(node.before, 0);
-    Hampster(r);
-    f += CheckKesh(node.dir, WithRecord(node.before, 0, r));
+    const auto nameTaken = [&](OwnNode& node) {
+      if (c.error == nullptr) fs::create_directory(node.kesh + "player.daX");
+    };
+    AfterAPurchase(
+        f,
+        [&](OwnNode& node, DoorProcess& door) {
+          const std::string& kesh = node.kesh;
+          node.line.Send("k");
+          const int rc = door.WaitForExit();
+          if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
+          const std::string log = ReadFile(node.dir + "/ERROR.LOG");
+          const std::string told = "The lock " + kesh + "player.daX cannot be made " + c.reason;
+          const std::size_t at = log.find(told);
+          if (log.rfind("ZEZERAD - Node 1 - ", 0) != 0 || at == std::string::npos ||
+              log.find(told, at + 1) != std::string::npos)
+            f += "ERROR.LOG holds: " + log + "; ";
+          fs::remove(node.dir + "/ERROR.LOG");
+          if (c.error == nullptr) fs::remove(kesh + "player.daX");
+          PlayerRecord r = RecordOf(node.before, 0);
+          Hampster(r);
+          f += CheckKesh(node.dir, WithRecord(node.before, 0, r));
+        },
+        env, nameTaken);
   });
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
 }
