@@ -267,22 +267,12 @@ int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size
   return code;
 }
 
-int WriteFileRecord(const std::string& path, std::int64_t index, std::size_t size, const void* record,
-                    bool flush) {
+int WriteFileRecord(const std::string& path, std::int64_t index, std::size_t size, const void* record) {
   int code = 0;
   int fd = OpenRegularFile(path, O_WRONLY, true, code);
   if (fd < 0) return code;
   code = WriteRecordAt(fd, index, size, record, nullptr);
-  if (code == 0 && flush && ::fsync(fd) != 0) code = IoErrorCode(errno, true);
-  if (::close(fd) != 0 && code == 0) code = IoErrorCode(errno, true);
-  return code;
-}
-
-int FlushFileToDisk(const std::string& path) {
-  int code = 0;
-  int fd = OpenRegularFile(path, O_WRONLY, true, code);
-  if (fd < 0) return code;
-  if (::fsync(fd) != 0) code = IoErrorCode(errno, true);
+  if (code == 0 && ::fsync(fd) != 0) code = IoErrorCode(errno, true);
   if (::close(fd) != 0 && code == 0) code = IoErrorCode(errno, true);
   return code;
 }
