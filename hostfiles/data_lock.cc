@@ -5,13 +5,16 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/error_log_file.h"
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"
 #include "platform/file_queue.h"
 #include "platform/file_wait.h"
+#include "platform/program_path.h"
 #include "platform/program_stop.h"
 #include "platform/sysop_message.h"
 #include "platform/text_file.h"
+#include "platform/write_as_owner.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ struct KnownLock {
 };
 std::vector<KnownLock> gHeld;    // made by this process
 std::vector<KnownLock> gStuck;   // found stale and could not be deleted
+std::vector<std::string> gToldMissing;  // locks that could not be made, told once each
 
 // This process's turns in the queue in front of a lock, by the lock's name.
 struct Turn {
@@ -107,10 +111,32 @@ bool WaitForLock(const std::string& lock, bool identified, const FileIdentity& w
   const std::string message = path + " does not exist!";
   ConsoleWriteLine(message);
   // An existing ERROR.LOG is the same file; nothing already in it is lost.
-  const std::string log = LookupFile("", "error.log");
-  CheckIo(AppendTextLines(log, {path + " Did Not Exist!"}), "appending to " + log);
+  ErrorLogFile log = OpenErrorLogFile("error.log");
+  WriteErrorLogLine(log, path + " Did Not Exist!");
+  CloseErrorLogFile(log);
+  CheckIo(log.error, "appending to " + log.path);
   SysopMessageElsewhere({message});
   StopProgram(0);
+}
+
+// A lock that cannot be made for a reason other than another holder: the
+// caller goes on without it, as KESH's rule says, and the sysop is told why
+// (once for each lock), since other programs are then not kept out.
+void TellNoLock(const std::string& lock, const std::string& data, const std::string& why) {
+  if (std::find(gToldMissing.begin(), gToldMissing.end(), lock) != gToldMissing.end()) return;
+  gToldMissing.push_back(lock);
+  SysopMessageElsewhere({"The lock " + lock + " cannot be made (" + why + ").",
+                         "The program goes on without it: other programs are not kept away from " + data +
+                             " while it reads or writes the file."});
+}
+
+// Why a lock file could not be created, as the system tells it.
+std::string WhyNoLockFile(const std::string& lock, int err) {
+  std::string why = SystemErrorText(err);
+  if (std::string dir = WhyNotWritableDirectory(DirectoryOfPath(lock)); !dir.empty()) why += "; " + dir;
+  if (std::string refused = RefusedAsOwner(lock); !refused.empty() && (err == EACCES || err == EPERM))
+    why += "; " + refused;
+  return why;
 }
 
 std::string LockOf(std::string_view dataPath) { return LockName(LookupPath(dataPath)); }
@@ -131,6 +157,7 @@ std::string LockName(std::string_view dataPath) {
 }
 
 void LockDataFile(std::string_view dataPath, bool mustExist) {
+  AsDirectoryOwner owner;  // the lock lives in KESH's directory
   std::string data = LookupPath(dataPath);
   if (mustExist && !FileExists(data)) ReportMissingDataFile(dataPath);
 
@@ -180,22 +207,30 @@ void LockDataFile(std::string_view dataPath, bool mustExist) {
     }
     // Another node may take the lock between the test and the creation: the
     // creation fails then, and that node's lock is waited for like any other.
-    // Any other failure to create is not reported.
+    // Any other failure to create is told, and the caller goes on.
     if (gCreateObserver != nullptr) gCreateObserver();
     FileIdentity created;
-    CreateResult result = CreateFileExclusive(lock, &created);
+    int err = 0;
+    CreateResult result = CreateFileExclusive(lock, &created, &err);
     if (result == CreateResult::Created) {
       gHeld.push_back({lock, created});
       return;
     }
-    if (result == CreateResult::Failed) return;
+    if (result == CreateResult::Failed) {
+      TellNoLock(lock, data, WhyNoLockFile(lock, err));
+      return;
+    }
     // The name is taken, but not by a lock file (a directory, a dangling
-    // link): no lock can be made there, which is not reported either.
-    if (!LockPresent(lock)) return;
+    // link): no lock can be made there.
+    if (!LockPresent(lock)) {
+      TellNoLock(lock, data, "the name " + WhyNotReadable(lock));
+      return;
+    }
   }
 }
 
 void UnlockDataFile(std::string_view dataPath) {
+  AsDirectoryOwner owner;
   const std::string lock = LockOf(dataPath);
   // Only the lock this process made goes: a lock another program took over
   // meanwhile is that program's.
@@ -211,6 +246,7 @@ void SetLockCreateObserverForTests(LockCreateObserver observer) { gCreateObserve
 void ForgetLocksForTests() {
   gHeld.clear();
   gStuck.clear();
+  gToldMissing.clear();
   for (const Turn& t : gTurns) LeaveFileQueue(t.fd);
   gTurns.clear();
 }

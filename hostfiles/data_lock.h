@@ -20,7 +20,13 @@
 // times): it takes its own lock again without waiting, and removes a lock
 // only if it is still the one it made. A stale lock that cannot be deleted
 // is given up (nothing is reported, the caller goes on without the lock),
-// and the same file, untouched since, is not waited for again.
+// and the same file, untouched since, is not waited for again. A lock that
+// cannot be made at all (a directory the program may not write, a full or
+// read-only file system, the name taken by a directory) is given up too: the
+// caller goes on, and a dated record in ERROR.LOG says why, once.
+//
+// The lock files live in KESH's directory: a program run as root makes and
+// removes them as the directory's owner (platform/write_as_owner.h).
 #pragma once
 
 #include <string>

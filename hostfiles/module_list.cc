@@ -1,14 +1,59 @@
 #include "hostfiles/module_list.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 
+#include "platform/console.h"
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"
+#include "platform/file_queue.h"
 #include "platform/program_path.h"
 #include "platform/program_stop.h"
 #include "platform/text_file.h"
+#include "platform/write_as_owner.h"
 
 namespace {
+
+// How long one wait for the list's turn lasts before the sysop is told
+// that another setup holds it (and the wait goes on).
+constexpr int kTurnWaitMs = 1000;
+
+// A setup's turn at the list: the advisory lock (flock) on the list file
+// itself, held from before the list is read until the new list has taken its
+// place, so that setups on the same KESH directory rewrite it one after the
+// other. Other programs do not know the lock. Given back when the operation
+// ends (also by a fault's stop in the tests).
+struct ListTurn {
+  int fd = -1;
+  ~ListTurn() { LeaveFileQueue(fd); }
+};
+
+bool HeldIsTheList(int fd, const std::string& path) {
+  struct stat held {}, now {};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+         held.st_ino == now.st_ino;
+}
+
+// Waits for the turn, telling the sysop once when another setup holds it. A
+// turn that came on a list another setup has replaced meanwhile is given up
+// for one on the list now there. No turn on what is not a readable file: the
+// read that follows says why.
+void TakeListTurn(const std::string& path, ListTurn& turn) {
+  bool told = false;
+  for (;;) {
+    turn.fd = JoinFileQueue(path, kTurnWaitMs);
+    if (turn.fd >= 0 && HeldIsTheList(turn.fd, path)) return;
+    if (turn.fd < 0 && !WhyNotReadable(path).empty()) return;
+    if (turn.fd >= 0) {
+      LeaveFileQueue(turn.fd);
+      turn.fd = -1;
+    } else if (!told) {
+      ConsoleWriteLine("Another setup is changing " + path + "; waiting for it...");
+      told = true;
+    }
+  }
+}
 
 // A failed replacement of the list is a fault that names the list and, when
 // the system says why, what stops the directory from taking a new file.
@@ -20,7 +65,12 @@ void CheckListWrite(int code, const std::string& path, FaultSite site = FaultSit
 
 TextLines OpenList(const std::string& path) {
   TextLines text;
-  CheckIo(OpenTextLines(path, text), "reading " + path);
+  const int code = OpenTextLines(path, text);
+  if (code == 5) {
+    if (std::string refused = RefusedAsOwner(path); !refused.empty() && WhyNotReadable(path).rfind("cannot", 0) == 0)
+      NoteFileRefusal(refused);
+  }
+  CheckIo(code, "reading " + path);
   return text;
 }
 
@@ -66,7 +116,10 @@ std::vector<std::string> ReadModuleList(const std::string& path) {
 }
 
 bool InstallEntry(const std::string& setupDir, const std::string& moduleDir) {
+  AsDirectoryOwner owner;
   std::string path = ModuleListPath(setupDir);
+  ListTurn turn;
+  TakeListTurn(path, turn);
   TextLines text = OpenList(path);
   FileReplacement r;
   CheckListWrite(BeginFileReplacement(path, r), path);
@@ -88,7 +141,10 @@ bool InstallEntry(const std::string& setupDir, const std::string& moduleDir) {
 }
 
 bool RemoveEntry(const std::string& setupDir) {
+  AsDirectoryOwner owner;
   std::string path = ModuleListPath(setupDir);
+  ListTurn turn;
+  TakeListTurn(path, turn);
   // First the number of the last line holding the mark, then the copy
   // without it and the line after it (the title).
   std::size_t last = 0;

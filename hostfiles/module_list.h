@@ -9,6 +9,13 @@
 // whole. A failed read or write is a fault with its I/O code; the file is
 // then unchanged.
 //
+// Setups on the same KESH directory take turns: each holds an advisory lock
+// (flock) on the list from before it reads it until its new list has taken
+// the old one's place, and a setup that finds the list replaced by the time
+// its turn comes reads the new one. Other programs' installers know nothing
+// of that lock. Run as root, the list is rewritten as the owner of KESH's
+// directory (platform/write_as_owner.h).
+//
 // These operations only touch the file; setup mode (shop/setup_mode.cc) shows
 // their screens and waits for the sysop's keys.
 #pragma once

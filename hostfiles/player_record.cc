@@ -1,10 +1,16 @@
 #include "hostfiles/player_record.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "platform/file_lookup.h"
+#include "platform/file_ops.h"
 #include "platform/program_stop.h"
 #include "platform/text_file.h"
+#include "platform/write_as_owner.h"
 
 namespace {
 
@@ -63,28 +69,82 @@ void SetStrength(PlayerRecord& r, std::int16_t value) { Store16(r, kStrengthAt, 
 
 std::uint8_t Sex(const PlayerRecord& r) { return r.bytes[kSexAt]; }
 
-void ReadPlayerRecord(const std::string& path, std::int16_t recordNumber, PlayerRecord& into) {
+namespace {
+
+std::string RecordText(std::int16_t recordNumber, const std::string& file) {
+  return "record " + std::to_string(recordNumber) + " of " + file;
+}
+
+}  // namespace
+
+void OpenPlayerFile(const std::string& path, HeldPlayerFile& file) {
+  ClosePlayerFile(file);
+  file.path = LookupPath(path);
+  int fd = -1;
+  const int code = OpenRecordFile(file.path, RecordAccess::ReadWrite, fd);
+  if (code == 5) {
+    if (std::string refused = RefusedAsOwner(file.path); !refused.empty()) NoteFileRefusal(refused);
+  }
+  CheckIo(code, "opening " + file.path + " for reading and writing back");
+  file.fd = fd;
+}
+
+void ClosePlayerFile(HeldPlayerFile& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+}
+
+void ReadPlayerRecord(const HeldPlayerFile& file, std::int16_t recordNumber, PlayerRecord& into) {
   PlayerRecord read;
-  // Opened for reading and writing, as the write-back will: a player file
-  // that cannot be written ends the visit before it starts, rather than
-  // losing what the player buys.
-  const std::string file = LookupPath(path);
-  CheckIo(ReadFileRecord(file, recordNumber, kPlayerRecordSize, read.bytes.data(), RecordAccess::ReadWrite),
-          "reading record " + std::to_string(recordNumber) + " of " + file + " (opened for writing back)");
+  CheckIo(ReadRecordAt(file.fd, recordNumber, kPlayerRecordSize, read.bytes.data()),
+          "reading " + RecordText(recordNumber, file.path) + " (opened for writing back)");
+  into = read;
+}
+
+std::string WhyNotWriteBack(const HeldPlayerFile& file, std::int16_t recordNumber) {
+  struct stat held {}, now {};
+  if (::fstat(file.fd, &held) != 0) return "cannot be looked at: " + SystemErrorText(errno);
+  if (::stat(file.path.c_str(), &now) != 0) {
+    if (errno == ENOENT) return "was removed or renamed";
+    return "cannot be looked at: " + SystemErrorText(errno);
+  }
+  if (now.st_dev != held.st_dev || now.st_ino != held.st_ino) {
+    if (!S_ISREG(now.st_mode)) return std::string("was replaced: it is ") + FileKindText(now.st_mode) + " now";
+    return "was replaced by another file";
+  }
+  const auto records = static_cast<long long>(held.st_size) / static_cast<long long>(kPlayerRecordSize);
+  if (recordNumber < 0 || recordNumber >= records)
+    return "holds " + std::to_string(records) + (records == 1 ? " record" : " records") + " now";
+  return "";
+}
+
+int WritePlayerRecordOver(const HeldPlayerFile& file, std::int16_t recordNumber, const PlayerRecord& now,
+                          const PlayerRecord& was) {
+  return WriteRecordAt(file.fd, recordNumber, kPlayerRecordSize, now.bytes.data(), was.bytes.data());
+}
+
+int FlushPlayerFile(const HeldPlayerFile& file) { return ::fsync(file.fd) == 0 ? 0 : IoErrorCode(errno, true); }
+
+// The path's versions close the file before a fault stops the program.
+void ReadPlayerRecord(const std::string& path, std::int16_t recordNumber, PlayerRecord& into) {
+  HeldPlayerFile file;
+  OpenPlayerFile(path, file);
+  PlayerRecord read;
+  const int code = ReadRecordAt(file.fd, recordNumber, kPlayerRecordSize, read.bytes.data());
+  ClosePlayerFile(file);
+  CheckIo(code, "reading " + RecordText(recordNumber, file.path));
   into = read;
 }
 
 void WritePlayerRecord(const std::string& path, std::int16_t recordNumber, const PlayerRecord& from) {
-  std::string file = LookupPath(path);
+  HeldPlayerFile file;
+  OpenPlayerFile(path, file);
   // The record must still be there: a write at or past the end would grow
   // KESH's file with a record it never made (and a gap of zeros before it).
   PlayerRecord present;
-  const std::string record = "record " + std::to_string(recordNumber) + " of " + file;
-  CheckIo(ReadFileRecord(file, recordNumber, kPlayerRecordSize, present.bytes.data()), "reading " + record);
-  CheckIo(WriteFileRecord(file, recordNumber, kPlayerRecordSize, from.bytes.data(), false), "writing " + record);
-}
-
-void FlushPlayerFile(const std::string& path) {
-  const std::string file = LookupPath(path);
-  CheckIo(FlushFileToDisk(file), "flushing " + file + " to the disk");
+  int code = ReadRecordAt(file.fd, recordNumber, kPlayerRecordSize, present.bytes.data());
+  const std::string doing = (code == 0 ? "writing " : "reading ") + RecordText(recordNumber, file.path);
+  if (code == 0) code = WritePlayerRecordOver(file, recordNumber, from, present);
+  ClosePlayerFile(file);
+  CheckIo(code, doing);
 }

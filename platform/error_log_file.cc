@@ -1,32 +1,89 @@
 #include "platform/error_log_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
 
+#include "platform/controlling_terminal.h"
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"
+#include "platform/terminal_view.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
+#include "platform/write_as_owner.h"
 
-ErrorLogFile OpenErrorLogFile() {
+namespace {
+
+constexpr int kStderrWaitMs = 1000;
+
+// Why the log did not take a record, for the sysop.
+std::string WhyNotLogged(const ErrorLogFile& log) {
+  const int err = log.why;
+  if (err == ELOOP) {
+    if (std::string link = WhyLinkNotFollowed(log.path); !link.empty()) return link;
+  }
+  if (err == EFBIG)
+    return "the record would run past the file-size limit of " + std::to_string(FileSizeLimit()) +
+           " bytes the program runs under";
+  return SystemErrorText(err);
+}
+
+// Without the terminal view the record's lines have gone to stderr already
+// (platform/sysop_message.h), and the reason follows them; with it they are
+// on the program's screen, which goes at the end: they are told on stderr
+// with the reason once the terminal is back. A stderr that is the board's
+// line (the same file as a standard input or output that can carry a caller)
+// is the caller's.
+void TellWhyNotLogged(const ErrorLogFile& log) {
+  if (TerminalViewFd() < 0) {
+    if (CanCarryCaller(0) && (SameOpenFile(2, 0) || SameOpenFile(2, 1))) return;
+    (void)WriteAll(2, "ZEZERAD: " + log.path + " did not take the record above: " + WhyNotLogged(log) + "\n",
+                   kStderrWaitMs);
+    return;
+  }
+  std::string lines;
+  for (std::size_t at = 0; at < log.record.size();) {
+    std::size_t end = log.record.find("\r\n", at);
+    if (end == std::string::npos) end = log.record.size();
+    lines += (lines.empty() ? "" : " | ") + log.record.substr(at, end - at);
+    at = end + 2;
+  }
+  NoteFileRefusal(log.path + " did not take this record (" + WhyNotLogged(log) + "): " + lines);
+}
+
+}  // namespace
+
+ErrorLogFile OpenErrorLogFile(std::string_view name) {
   ErrorLogFile log;
+  log.path = LookupFile("", name);
+  AsProgramUser own;
   int err = 0;
-  log.fd = OpenAppendFile(LookupFile("", "ERROR.LOG"), kErrorLogOpenAttempts, err);
-  if (log.fd < 0) log.error = IoErrorCode(err != 0 ? err : ENOENT, true);
+  log.fd = OpenAppendFile(log.path, kErrorLogOpenAttempts, err, LinkRule::OwnerMustMatch);
+  if (log.fd < 0) {
+    log.why = err != 0 ? err : ENOENT;
+    // A link the rule refuses is a file the program may not write.
+    log.error = log.why == ELOOP && !WhyLinkNotFollowed(log.path).empty() ? 5 : IoErrorCode(log.why, true);
+  }
   return log;
 }
 
 void WriteErrorLogLine(ErrorLogFile& log, std::string_view line) {
-  if (log.error != 0) return;
-  std::string bytes(line);
-  bytes += "\r\n";
-  const int err = WriteAll(log.fd, bytes);
-  if (err != 0) log.error = IoErrorCode(err, true);
+  log.record.append(line);
+  log.record += "\r\n";
 }
 
 void CloseErrorLogFile(ErrorLogFile& log) {
-  if (log.fd < 0) return;
-  const int err = CloseFile(log.fd, log.error == 0);
-  if (err != 0 && log.error == 0) log.error = IoErrorCode(err, true);
-  log.fd = -1;
+  if (log.fd >= 0) {
+    int err = log.error == 0 ? AppendWhole(log.fd, log.record) : 0;
+    const int closed = CloseFile(log.fd, log.error == 0 && err == 0);
+    if (err == 0) err = closed;
+    log.fd = -1;
+    if (err != 0 && log.error == 0) {
+      log.error = IoErrorCode(err, true);
+      log.why = err;
+    }
+  }
+  if (log.why != 0) TellWhyNotLogged(log);
+  log.why = 0;  // told once
 }

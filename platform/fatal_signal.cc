@@ -10,11 +10,11 @@
 
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"
-#include "platform/write_all.h"
+#include "platform/write_as_owner.h"
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
 constexpr std::size_t kSourceMax = 30;
 constexpr int kOpenAttempts = 3;
 
@@ -33,6 +33,8 @@ const char* SignalName(int sig) {
     case SIGILL: return "SIGILL, an illegal instruction";
     case SIGFPE: return "SIGFPE, an arithmetic fault";
     case SIGABRT: return "SIGABRT, the program aborted";
+    case SIGSYS: return "SIGSYS, a bad system call";
+    case SIGTRAP: return "SIGTRAP, a trace or breakpoint trap";
     default: return "a fatal signal";
   }
 }
@@ -75,9 +77,10 @@ void OnFatalSignal(int sig) {
     char record[256];
     const std::size_t length = FormatFatalSignalRecord(sig, now.tv_sec, gUtcOffset, record, sizeof record);
     int err = 0;
-    const int fd = OpenAppendFile(gLogName, kOpenAttempts, err);
+    ResumeOwnIdentityInSignalHandler();
+    const int fd = OpenAppendFile(gLogName, kOpenAttempts, err, LinkRule::OwnerMustMatch);
     if (fd >= 0) {
-      (void)WriteAll(fd, std::string_view(record, length), 1000);
+      (void)AppendWhole(fd, std::string_view(record, length), 1000);
       (void)CloseFile(fd, true);
     }
   }

@@ -1,6 +1,7 @@
-// A death by a fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT: a
-// fault inside the program) is its last act, and the handler does what can
-// still be done with the calls a signal handler may make: what the program
+// A death by a fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
+// SIGSYS, SIGTRAP: a fault inside the program) is its last act, and the
+// handler does what can still be done with the calls a signal handler may
+// make: what the program
 // changed on the sysop's terminal is put back, a dated record naming the
 // source and the signal is appended to ERROR.LOG, and the signal then takes
 // its default course (a core dump where the system keeps them, and the

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -81,9 +83,20 @@ bool IsNewFileName(std::string_view name, std::string_view base) {
   return true;
 }
 
+// True when nobody holds the lock of the file named in the directory: its
+// writer, a replacement still going on, locks it until it is renamed.
+bool NobodyWrites(int dirFd, const char* name) {
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
 // Removes new files that an earlier replacement of the same file left when
 // it was killed before its rename: regular files of this user, of the exact
-// form of such a name. Nothing else is touched, and nothing is followed.
+// form of such a name, that no replacement is writing. Nothing else is
+// touched, and nothing is followed.
 void RemoveLeftovers(const std::string& target) {
   const std::string dir = DirectoryOf(target);
   const std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
@@ -93,7 +106,8 @@ void RemoveLeftovers(const std::string& target) {
     if (!IsNewFileName(e->d_name, base)) continue;
     struct stat st {};
     if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1) (void)::unlinkat(::dirfd(d), e->d_name, 0);
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 && NobodyWrites(::dirfd(d), e->d_name))
+      (void)::unlinkat(::dirfd(d), e->d_name, 0);
   }
   ::closedir(d);
 }
@@ -121,12 +135,15 @@ bool IdentityOfFile(const std::string& path, FileIdentity& identity) {
   return true;
 }
 
-CreateResult CreateFileExclusive(const std::string& path, FileIdentity* created) {
+CreateResult CreateFileExclusive(const std::string& path, FileIdentity* created, int* error) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == EEXIST ? CreateResult::AlreadyExists : CreateResult::Failed;
+  if (fd < 0) {
+    if (error != nullptr) *error = errno;
+    return errno == EEXIST ? CreateResult::AlreadyExists : CreateResult::Failed;
+  }
   struct stat st {};
   if (created != nullptr && ::fstat(fd, &st) == 0) *created = IdentityOf(st);
   ::close(fd);
@@ -149,14 +166,27 @@ int OpenNoWait(const std::string& path, int flags) {
   return fd;
 }
 
+// The link at path may be followed to the file open as fd: its owner owns
+// that file too. True for a name that is no link.
+bool LinkOwnerOwnsTarget(const std::string& path, int fd) {
+  struct stat link {}, target {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+  return ::fstat(fd, &target) == 0 && target.st_uid == link.st_uid;
+}
+
 }  // namespace
 
-int OpenAppendFile(const std::string& path, int attempts, int& err) {
+int OpenAppendFile(const std::string& path, int attempts, int& err, LinkRule links) {
   err = 0;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     for (int i = 0; i < attempts; ++i) {
       const int fd = OpenNoWait(path, 0);
+      if (fd >= 0 && links == LinkRule::OwnerMustMatch && !LinkOwnerOwnsTarget(path, fd)) {
+        ::close(fd);
+        err = ELOOP;
+        return -1;
+      }
       if (fd >= 0) return fd;
       err = errno;
     }
@@ -178,6 +208,30 @@ int OpenAppendFile(const std::string& path, int attempts, int& err) {
     if (errno != ELOOP && errno != ENOENT) err = errno;
   }
   return -1;
+}
+
+std::string WhyLinkNotFollowed(const std::string& path) {
+  struct stat link {}, target {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || ::stat(path.c_str(), &target) != 0 ||
+      target.st_uid == link.st_uid)
+    return "";
+  return path + " is a link of user " + std::to_string(link.st_uid) + " to a file of user " +
+         std::to_string(target.st_uid) + "; such a link is not followed";
+}
+
+long long FileSizeLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
+  return static_cast<long long>(limit.rlim_cur);
+}
+
+int AppendWhole(int fd, std::string_view bytes, int waitMs) {
+  struct stat st {};
+  const long long limit = FileSizeLimit();
+  if (limit >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<long long>(st.st_size) + static_cast<long long>(bytes.size()) > limit)
+    return EFBIG;
+  return WriteAll(fd, bytes, waitMs);
 }
 
 int CloseFile(int fd, bool sync) {
@@ -202,6 +256,9 @@ int BeginFileReplacement(const std::string& path, FileReplacement& r) {
   }
   if (fd < 0) return 5;
   r.fd = fd;
+  // Held until the rename: a replacement of the same file going on at the
+  // same moment does not take this one for a leftover.
+  (void)::flock(fd, LOCK_EX);
   if (hadOld) {
     struct stat mine {};
     (void)::fstat(fd, &mine);
@@ -333,11 +390,13 @@ std::string WhyNotWritableDirectory(const std::string& dir) {
   struct stat st {};
   if (::stat(d.c_str(), &st) != 0) return d + " cannot be reached: " + SystemErrorText(errno);
   if (!S_ISDIR(st.st_mode)) return d + " is " + FileKindText(st.st_mode) + ", not a directory";
-  if (::access(d.c_str(), W_OK) != 0) return d + " cannot be written: " + SystemErrorText(errno);
+  // As the program's effective user (the one that would write there).
+  if (::faccessat(AT_FDCWD, d.c_str(), W_OK, AT_EACCESS) != 0) return d + " cannot be written: " + SystemErrorText(errno);
   struct statvfs fs {};
   if (::statvfs(d.c_str(), &fs) == 0) {
     if (fs.f_flag & ST_RDONLY) return "the file system of " + d + " is read-only";
     if (fs.f_bavail == 0) return "the file system of " + d + " is full";
+    if (fs.f_files != 0 && fs.f_favail == 0) return "the file system of " + d + " has no room for another file";
   }
   return "";
 }

@@ -24,22 +24,43 @@ bool IdentityOfFile(const std::string& path, FileIdentity& identity);
 
 enum class CreateResult { Created, AlreadyExists, Failed };
 // Creates an empty file in one operation that fails when the name exists;
-// the identity of the file created is stored when asked for.
-CreateResult CreateFileExclusive(const std::string& path, FileIdentity* created = nullptr);
+// the identity of the file created is stored when asked for, and the errno
+// value of a failure.
+CreateResult CreateFileExclusive(const std::string& path, FileIdentity* created = nullptr, int* error = nullptr);
 
 // Erases the file; false when it could not be erased.
 bool EraseFile(const std::string& path);
 
+// Whether a symbolic link at an existing name is followed to the file it leads
+// to: always, or only when the link's owner owns that file too (the rule for
+// the logs in the working directory a board chose, which another user may
+// have planted a link in).
+enum class LinkRule { Follow, OwnerMustMatch };
+
 // Opens path for appending at its end, with up to `attempts` tries in a row
 // for each of two steps. When an entry of that name exists, it is opened as it
-// stands (a link that the file's owner put there is followed). When none
-// exists, the file is created exclusively (mode 0666 less the umask), so that a
-// link someone planted at the name is never followed to make a new file; should
-// a regular file appear there in the meantime (another node made it), it is
-// appended to. The open never waits (a FIFO without a reader fails with ENXIO)
-// and the descriptor is blocking. Returns the descriptor, or -1 with the
-// errno value in err.
-int OpenAppendFile(const std::string& path, int attempts, int& err);
+// stands (a link is followed as the rule says; one the rule refuses fails
+// with ELOOP). When none exists, the file is created exclusively (mode 0666
+// less the umask), so that a link someone planted at the name is never
+// followed to make a new file; should a regular file appear there in the
+// meantime (another node made it), it is appended to. The open never waits (a
+// FIFO without a reader fails with ENXIO) and the descriptor is blocking.
+// Returns the descriptor, or -1 with the errno value in err. Only calls a
+// signal handler may make.
+int OpenAppendFile(const std::string& path, int attempts, int& err, LinkRule links = LinkRule::Follow);
+// Why the rule refuses the link at path, in words for the sysop's messages
+// ("ERROR.LOG is a link of user 1001 to a file of user 0"); empty when it
+// does not.
+std::string WhyLinkNotFollowed(const std::string& path);
+
+// The largest size a file may grow to under the file-size limit the program
+// runs under (RLIMIT_FSIZE, ulimit -f); -1 for no limit.
+long long FileSizeLimit();
+// Appends bytes to a descriptor opened for appending, whole or not at all:
+// bytes that would run past the file-size limit are not begun (EFBIG), so
+// that a record in a log is never cut. 0 or the errno value. Only calls a
+// signal handler may make.
+int AppendWhole(int fd, std::string_view bytes, int waitMs = -1);
 
 // What a file of the mode is, in words for the sysop's messages ("a
 // directory", "a named pipe (FIFO)", "a character device", ...).
@@ -78,7 +99,8 @@ int CloseFile(int fd, bool sync);
 // a link. It gets the old file's owner, group and mode before a byte is
 // written, is flushed to disk and then renamed over the old file, so that a
 // crash or a full disk leaves the old file whole (a new file left by a crash
-// goes at the next replacement of the same file). A path that is a symbolic
+// goes at the next replacement of the same file, unless its writer still holds
+// it). A path that is a symbolic
 // link is replaced where it points; the link stays.
 struct FileReplacement {
   int fd = -1;
@@ -87,7 +109,9 @@ struct FileReplacement {
   int error = 0;       // the first error; writing stops there
 };
 
-// Creates the new file. 0 or the error code; when the old file's owner or
+// Creates the new file, which stays locked (flock) while it is written, so
+// that it is never taken for a leftover of a crash. 0 or the error code; when
+// the old file's owner or
 // group cannot be given to the new file, nothing is created, the code is 5
 // and the refusal note (platform/text_file.h) says why.
 int BeginFileReplacement(const std::string& path, FileReplacement& r);

@@ -3,6 +3,7 @@
 #include "platform/program_stop.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,10 +14,16 @@ namespace {
 
 volatile std::sig_atomic_t gHangup = 0;
 volatile std::sig_atomic_t gTerminate = 0;
+volatile std::sig_atomic_t gStopSignal = 0;
 volatile std::sig_atomic_t gResized = 0;
 int gWake[2] = {-1, -1};
 std::atomic<StopSignalNotice> gNotice{nullptr};
 static_assert(std::atomic<StopSignalNotice>::is_always_lock_free);
+
+// The signals that end the program in order, as SIGTERM does; the real-time
+// ones above SIGRTMIN are added to them.
+constexpr int kTerminateSignals[] = {SIGTERM,   SIGINT,  SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2,  SIGALRM,
+                                     SIGPWR,    SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT};
 
 void OnSignal(int sig) {
   int saved = errno;
@@ -25,6 +32,7 @@ void OnSignal(int sig) {
   } else if (sig == SIGWINCH) {
     gResized = 1;
   } else {
+    if (gTerminate == 0) gStopSignal = sig;
     gTerminate = 1;
   }
   if (gWake[1] >= 0) {
@@ -48,14 +56,21 @@ void Note(int sig) {
   sigaction(sig, &sa, nullptr);
 }
 
-}  // namespace
-
-void InstallSignalHandlers() {
-  for (int sig : {SIGHUP, SIGTERM, SIGINT}) Note(sig);
+void Ignore(int sig) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(sig, &ignore, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  Note(SIGHUP);
+  for (int sig : kTerminateSignals) Note(sig);
+  for (int sig = SIGRTMIN + 1; sig <= SIGRTMAX; ++sig) Note(sig);
+  Ignore(SIGPIPE);
+  Ignore(SIGXFSZ);
 }
 
 void WatchTerminalResize() { Note(SIGWINCH); }
@@ -70,6 +85,17 @@ bool HangupReceived() { return gHangup != 0; }
 
 void NoteTerminalHangup() { OnSignal(SIGHUP); }
 bool TerminateRequested() { return gTerminate != 0; }
+int StopSignal() { return gStopSignal; }
+
+std::string SignalName(int sig) {
+  if (sig > SIGRTMIN && sig <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(sig - SIGRTMIN);
+  if (sig == SIGRTMIN) return "SIGRTMIN";
+  const char* abbreviation = ::sigabbrev_np(sig);
+  return abbreviation != nullptr ? std::string("SIG") + abbreviation : "signal " + std::to_string(sig);
+}
+
+bool IsUsualStopSignal(int sig) { return sig == SIGTERM || sig == SIGINT; }
+
 int SignalWakeFd() { return gWake[0]; }
 
 void StopIfSignalled() {
@@ -81,6 +107,7 @@ void SetStopSignalNotice(StopSignalNotice notice) { gNotice.store(notice); }
 void ResetSignalsForTests() {
   gHangup = 0;
   gTerminate = 0;
+  gStopSignal = 0;
   if (gWake[0] >= 0) {
     char buf[64];
     while (::read(gWake[0], buf, sizeof buf) > 0) {

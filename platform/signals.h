@@ -3,10 +3,22 @@
 // line operations act on it (a hang-up is a lost carrier, a terminate or an
 // interrupt from outside stops the program through the exit handlers), and
 // every other wait stops the program the same way.
+//
+// Every other signal whose default would end the program without its exit
+// handlers and that the program does not use itself counts as a terminate
+// request: SIGQUIT (Ctrl-\ on a line left with ISIG on), SIGXCPU (a CPU-time
+// limit), SIGUSR1, SIGUSR2, SIGALRM, SIGPWR, SIGVTALRM, SIGPROF, SIGIO,
+// SIGSTKFLT and the real-time signals above SIGRTMIN (which the wait for a
+// turn at a data file uses for its timer). SIGPIPE and SIGXFSZ are ignored:
+// a write to a closed pipe or past the file-size limit fails as a write, and
+// the writer reports it. The faults inside the program (SIGSEGV and the
+// like) are platform/fatal_signal.h's; SIGKILL and SIGSTOP cannot be caught.
 #pragma once
 
-// Installs the handlers for SIGHUP, SIGTERM and SIGINT (once, first thing
-// in main); SIGPIPE is ignored, so a write to a closed line fails instead.
+#include <string>
+
+// Installs the handlers for the signals above (once, first thing in main);
+// SIGPIPE and SIGXFSZ are ignored, so such a write fails instead.
 void InstallSignalHandlers();
 // Returns true once a hang-up signal has arrived (or NoteTerminalHangup was
 // called).
@@ -16,6 +28,14 @@ bool HangupReceived();
 void NoteTerminalHangup();
 // Returns true once a terminate or interrupt signal has arrived.
 bool TerminateRequested();
+// The first terminate or interrupt signal that arrived (SIGTERM, SIGINT or one
+// of the others above); 0 for none.
+int StopSignal();
+// A signal's name as the sysop's records give it: "SIGQUIT", "SIGRTMIN+3".
+std::string SignalName(int sig);
+// The terminate and interrupt signals a board or a shell sends to end a
+// program (SIGTERM, SIGINT): an end by one of them is an ordinary end.
+bool IsUsualStopSignal(int sig);
 // The terminal's window changed size: watched from the first call on; the
 // handler only notes it and wakes any wait. True once per change.
 void WatchTerminalResize();

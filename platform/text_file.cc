@@ -199,66 +199,80 @@ int AppendTextLines(const std::string& path, const std::vector<std::string>& lin
   return err == 0 ? 0 : IoErrorCode(err, true);
 }
 
+int OpenRecordFile(const std::string& path, RecordAccess access, int& fd) {
+  int code = 0;
+  const bool write = access == RecordAccess::ReadWrite;
+  fd = OpenRegularFile(path, write ? O_RDWR : O_RDONLY, write, code);
+  return fd < 0 ? code : 0;
+}
+
+int ReadRecordAt(int fd, std::int64_t index, std::size_t size, void* record) {
+  if (index < 0) return 100;
+  std::size_t got = 0;
+  auto* out = static_cast<char*>(record);
+  const off_t at = static_cast<off_t>(index) * static_cast<off_t>(size);
+  while (got < size) {
+    ssize_t n = ::pread(fd, out + got, size - got, at + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoErrorCode(errno);
+    }
+    if (n == 0) return 100;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+namespace {
+
+// Writes bytes at an offset; the number written, with the errno value of the
+// failure that stopped it short.
+std::size_t WriteAt(int fd, const char* bytes, std::size_t size, off_t at, int& err) {
+  err = 0;
+  std::size_t put = 0;
+  while (put < size) {
+    ssize_t n = ::pwrite(fd, bytes + put, size - put, at + static_cast<off_t>(put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    put += static_cast<std::size_t>(n);
+  }
+  return put;
+}
+
+}  // namespace
+
+int WriteRecordAt(int fd, std::int64_t index, std::size_t size, const void* record, const void* was) {
+  if (index < 0) return 100;
+  const off_t at = static_cast<off_t>(index) * static_cast<off_t>(size);
+  int err = 0;
+  const std::size_t put = WriteAt(fd, static_cast<const char*>(record), size, at, err);
+  if (err == 0) return 0;
+  // The part that was written is within what the file takes: it takes the
+  // old bytes again.
+  int undoErr = 0;
+  if (was != nullptr && put > 0) (void)WriteAt(fd, static_cast<const char*>(was), put, at, undoErr);
+  return IoErrorCode(err, true);
+}
+
 int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size, void* record,
                    RecordAccess access) {
-  int code = 0;
-  int fd = OpenRegularFile(path, access == RecordAccess::ReadWrite ? O_RDWR : O_RDONLY, false, code);
-  if (fd < 0) return code;
-  if (index < 0) {
-    code = 100;
-  } else {
-    std::size_t got = 0;
-    auto* out = static_cast<char*>(record);
-    off_t at = static_cast<off_t>(index) * static_cast<off_t>(size);
-    while (got < size) {
-      ssize_t n = ::pread(fd, out + got, size - got, at + static_cast<off_t>(got));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        code = IoErrorCode(errno);
-        break;
-      }
-      if (n == 0) {
-        code = 100;
-        break;
-      }
-      got += static_cast<std::size_t>(n);
-    }
-  }
+  int fd = -1;
+  int code = OpenRecordFile(path, access, fd);
+  if (code != 0) return code;
+  code = ReadRecordAt(fd, index, size, record);
   ::close(fd);
   return code;
 }
 
-int WriteFileRecord(const std::string& path, std::int64_t index, std::size_t size, const void* record,
-                    bool flush) {
+int WriteFileRecord(const std::string& path, std::int64_t index, std::size_t size, const void* record) {
   int code = 0;
   int fd = OpenRegularFile(path, O_WRONLY, true, code);
   if (fd < 0) return code;
-  if (index < 0) {
-    code = 100;
-  } else {
-    const auto* in = static_cast<const char*>(record);
-    off_t at = static_cast<off_t>(index) * static_cast<off_t>(size);
-    std::size_t put = 0;
-    while (put < size) {
-      ssize_t n = ::pwrite(fd, in + put, size - put, at + static_cast<off_t>(put));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        code = IoErrorCode(errno, true);
-        break;
-      }
-      put += static_cast<std::size_t>(n);
-    }
-  }
-  if (code == 0 && flush && ::fsync(fd) != 0) code = IoErrorCode(errno, true);
-  if (::close(fd) != 0 && code == 0) code = IoErrorCode(errno, true);
-  return code;
-}
-
-int FlushFileToDisk(const std::string& path) {
-  int code = 0;
-  int fd = OpenRegularFile(path, O_WRONLY, true, code);
-  if (fd < 0) return code;
-  if (::fsync(fd) != 0) code = IoErrorCode(errno, true);
+  code = WriteRecordAt(fd, index, size, record, nullptr);
+  if (code == 0 && ::fsync(fd) != 0) code = IoErrorCode(errno, true);
   if (::close(fd) != 0 && code == 0) code = IoErrorCode(errno, true);
   return code;
 }

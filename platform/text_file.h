@@ -74,12 +74,16 @@ int AppendTextLines(const std::string& path, const std::vector<std::string>& lin
 enum class RecordAccess { ReadOnly, ReadWrite };
 int ReadFileRecord(const std::string& path, std::int64_t index, std::size_t size, void* record,
                    RecordAccess access = RecordAccess::ReadOnly);
-// The record is flushed to the disk before the call returns unless flush is
-// false; then FlushFileToDisk does it later.
-int WriteFileRecord(const std::string& path, std::int64_t index, std::size_t size, const void* record,
-                    bool flush = true);
-// Flushes what was written to the file to the disk. 0 or the error code.
-int FlushFileToDisk(const std::string& path);
+// The record is flushed to the disk before the call returns.
+int WriteFileRecord(const std::string& path, std::int64_t index, std::size_t size, const void* record);
+// The same on a file held open: opened as ReadFileRecord opens it (the
+// descriptor in fd), read and written at a record's place. A write cut short
+// (a full disk, the file-size limit) puts the bytes it had written back to
+// was, the record's bytes as they were, when given: the record is then as it
+// was, and the error code tells why.
+int OpenRecordFile(const std::string& path, RecordAccess access, int& fd);
+int ReadRecordAt(int fd, std::int64_t index, std::size_t size, void* record);
+int WriteRecordAt(int fd, std::int64_t index, std::size_t size, const void* record, const void* was);
 // Reads the first size bytes of the file (one block); a shorter file is 100.
 int ReadFileBlock(const std::string& path, std::size_t size, void* block);
 

@@ -10,6 +10,7 @@
 #include "platform/file_ops.h"
 #include "platform/sysop_message.h"
 #include "platform/terminal_view.h"
+#include "platform/write_as_owner.h"
 #include "shop/coded_text.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
@@ -86,6 +87,8 @@ void SetupMode() {
   LocalWriteCodedLine("`%The `4Gloamhaven`% Zez Erad Setup!");
   LocalWriteCodedLine("");
   AskForHostDir();
+  // Run as root, the list is written as the owner of KESH's directory.
+  WriteAsOwnerOf(Module.SetupDir.str());
   if (!InstallEntry(Module.SetupDir.str(), Module.ModuleDir)) AnnounceInstalled();
   RemovalMenu();
 }

@@ -1,5 +1,8 @@
 #include "shop/visit_log.h"
 
+#include <cerrno>
+#include <vector>
+
 #include "door/session.h"
 #include "hostfiles/player_record.h"
 #include "platform/clock.h"
@@ -9,7 +12,7 @@
 #include "platform/signals.h"
 #include "platform/sysop_message.h"
 #include "platform/text.h"
-#include "platform/write_all.h"
+#include "platform/write_as_owner.h"
 #include "shop/module_state.h"
 
 namespace {
@@ -56,8 +59,34 @@ std::string HowItEnded() {
 }  // namespace
 
 void NoteVisitDeal(std::string_view what, std::string_view animal, std::int32_t gold) {
-  if (!Module.Deals.empty()) Module.Deals += ", ";
-  Module.Deals += std::string(what) + " " + LogText(animal) + " for " + NumberText(gold);
+  VisitDeals& d = Module.Deals;
+  const bool bought = what == "bought";
+  (bought ? d.bought : d.sold) += 1;
+  (bought ? d.boughtGold : d.soldGold) += gold;
+  d.last[d.next] = VisitDeal{bought, animal, gold};
+  d.next = (d.next + 1) % kListedDeals;
+}
+
+std::string VisitDealsText() {
+  const VisitDeals& d = Module.Deals;
+  const std::uint64_t count = d.bought + d.sold;
+  if (count == 0) return "nothing bought or sold";
+  std::string text;
+  const std::size_t listed = count < kListedDeals ? static_cast<std::size_t>(count) : kListedDeals;
+  if (count > kListedDeals) {
+    text = std::to_string(d.bought) + " bought for " + std::to_string(d.boughtGold) + ", " + std::to_string(d.sold) +
+           " sold for " + std::to_string(d.soldGold) + ": \xE2\x80\xA6 and " + std::to_string(count - kListedDeals) +
+           " more, then ";
+  }
+  // The oldest of the kept deals first: at next once the ring is full.
+  const std::size_t first = count < kListedDeals ? 0 : d.next;
+  for (std::size_t i = 0; i < listed; ++i) {
+    const VisitDeal& deal = d.last[(first + i) % kListedDeals];
+    if (i > 0) text += ", ";
+    text += std::string(deal.bought ? "bought " : "sold ") + LogText(deal.animal.view()) + " for " +
+            NumberText(deal.gold);
+  }
+  return text;
 }
 
 std::string VisitLogLine() {
@@ -65,7 +94,7 @@ std::string VisitLogLine() {
                      NumberText(Module.RecordNumber) + " \"" + LogText(Door.FirstName.view()) + "\": ";
   if (Module.PlayerRead) {
     line += "gold " + NumberText(Module.GoldBefore) + " -> " + NumberText(Gold(Module.CurrentPlayer)) + "; ";
-    line += Module.Deals.empty() ? "nothing bought or sold" : Module.Deals;
+    line += VisitDealsText();
   } else {
     line += "record not read";
   }
@@ -76,13 +105,21 @@ void WriteVisitLog() {
   if (Door.VisitLogPath.empty()) return;
   const std::string path = Door.VisitLogPath.str();
   int error = 0;
-  const int fd = OpenAppendFile(path, kVisitLogOpenAttempts, error);
+  int fd = -1;
+  {
+    AsDirectoryOwner owner;  // named by KESH's control file
+    fd = OpenAppendFile(path, kVisitLogOpenAttempts, error);
+  }
   // One write for the whole line: with O_APPEND the lines of nodes that end
   // at the same moment follow each other whole.
-  if (fd >= 0) error = WriteAll(fd, VisitLogLine() + "\n");
+  if (fd >= 0) error = AppendWhole(fd, VisitLogLine() + "\n");
   if (fd >= 0) {
     const int closed = CloseFile(fd, false);
     if (error == 0) error = closed;
   }
-  if (error != 0) ReportToSysop({"Visit log " + path + " not written: " + SystemErrorText(error)});
+  if (error == 0) return;
+  std::vector<std::string> lines = {"Visit log " + path + " not written: " + SystemErrorText(error)};
+  if (std::string refused = RefusedAsOwner(path); !refused.empty() && (error == EACCES || error == EPERM))
+    lines.push_back(refused);
+  ReportToSysop(lines);
 }

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +94,13 @@ class CallerLine {
   void Send(const std::string& bytes) { (void)pty_.Write(bytes); }
   void HangUp() { pty_.CloseMaster(); }
 
+  // Forgets what was received so far (a long visit's screens), so that the
+  // next waits look at what comes from now on.
+  void Forget() {
+    Drain();
+    raw_.clear();
+    seen_ = rawSeen_ = 0;
+  }
   // Everything received so far, as the caller's terminal would show it.
   std::string Text() {
     Drain();
@@ -175,7 +183,15 @@ class DoorProcess {
     std::vector<std::string> env;  // NAME=value added to (or replacing in) the test's environment
     int lineFd = -1;  // standard input and output (the BBS's line); else /dev/null
   };
-  explicit DoorProcess(const Options& o) {
+  // What else a case may set up for the door's start.
+  struct Surroundings {
+    int stderrFd = -1;  // standard error; else the output file beside stdout's
+    // Limits the door starts under (resource and value, soft and hard), as a
+    // board or its shell sets them.
+    std::vector<std::pair<int, rlim_t>> limits;
+  };
+  explicit DoorProcess(const Options& o) : DoorProcess(o, Surroundings{}) {}
+  DoorProcess(const Options& o, const Surroundings& around) {
     std::vector<std::string> args = o.args;
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
@@ -207,7 +223,11 @@ class DoorProcess {
         ::dup2(null, 0);
         ::dup2(out >= 0 ? out : null, 1);
       }
-      ::dup2(out >= 0 ? out : null, 2);
+      ::dup2(around.stderrFd >= 0 ? around.stderrFd : out >= 0 ? out : null, 2);
+      for (const auto& [resource, value] : around.limits) {
+        const rlimit limit{value, value};
+        if (::setrlimit(static_cast<__rlimit_resource_t>(resource), &limit) != 0) ::_exit(125);
+      }
       if (::chdir(o.cwd.c_str()) != 0) ::_exit(126);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
@@ -226,20 +246,19 @@ class DoorProcess {
   void Signal(int sig) const {
     if (pid_ > 0 && !reaped_) ::kill(pid_, sig);
   }
+  // True while the program runs; once it has ended it is reaped here.
+  bool Running() {
+    if (pid_ <= 0 || reaped_) return false;
+    if (::waitpid(pid_, &status_, WNOHANG) != pid_) return true;
+    reaped_ = true;
+    return false;
+  }
   // The exit code, 128 + the signal after a signal, or -1 when the program
   // has not ended in time (it is killed then).
   int WaitForExit(int seconds = 30) {
     if (pid_ <= 0) return -1;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-      int status = 0;
-      pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        reaped_ = true;
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-        return -1;
-      }
+    while (Running()) {
       if (std::chrono::steady_clock::now() > deadline) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -248,11 +267,15 @@ class DoorProcess {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
+    return -1;
   }
 
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
+  int status_ = 0;
 };
 
 // The preloaded fault as environment settings for a door command; the
@@ -323,5 +346,61 @@ inline void Sell(PlayerRecord& r, std::int32_t sellingPrice, std::int16_t bonus)
 }
 
 using support::MakeSample;
+
+inline std::vector<Step> Then(std::vector<Step> steps, const std::vector<Step>& more) {
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
+inline void Hampster(PlayerRecord& r) { Buy(r, 1, "Angry Hampster", 200, 5); }
+
+// Up to the menu after buying the Angry Hampster.
+inline const std::vector<Step> kBoughtHampster = Then(kToMenu, {{"b", "What do you wish to buy?"},
+                                                                {"a", "Buy the Angry Hampster? [N]:"},
+                                                                {"y", "so happy with your new Angry Hampster"},
+                                                                {"", "<MORE>"},
+                                                                {" ", "What do you wish to do? [K]:"}});
+
+// What a finished case found: empty when all was as it must be.
+inline std::string CheckKesh(const std::string& dir, const std::string& expected) {
+  std::string found;
+  const std::string kesh = dir + "/kesh/";
+  std::string now = ReadFile(kesh + "player.dat");
+  if (now.size() != expected.size()) {
+    found += "player.dat has " + std::to_string(now.size()) + " bytes; ";
+  } else {
+    for (int k = 0; k * kPlayerRecordSize < now.size(); ++k) {
+      std::size_t at = static_cast<std::size_t>(k) * kPlayerRecordSize;
+      if (now.compare(at, kPlayerRecordSize, expected, at, kPlayerRecordSize) != 0) {
+        PlayerRecord r = RecordOf(now, k), e = RecordOf(expected, k);
+        found += "record " + std::to_string(k) + " differs (gold " + std::to_string(Gold(r)) + " for " +
+                 std::to_string(Gold(e)) + ", weapon " + std::to_string(WeaponNumber(r)) + " for " +
+                 std::to_string(WeaponNumber(e)) + "); ";
+      }
+    }
+  }
+  if (fs::exists(kesh + "player.daX")) found += "the lock file is left; ";
+  for (const char* log : {"ERROR.LOG", "error.log"})
+    if (fs::exists(dir + "/" + log)) found += std::string(log) + " written: " + ReadFile(dir + "/" + log) + "; ";
+  return found;
+}
+
+// A node of its own for one case: a scratch directory holding the sample
+// KESH directory, the caller on a line the test holds, and player.dat as the
+// sample made it.
+struct OwnNode {
+  ScratchDir scratch;
+  std::string dir = scratch.path(), kesh = dir + "/kesh/";
+  CallerLine line;
+  std::string before;
+  // The sample for a remote caller on the line (with more options of the
+  // generator); false, with why in found, when it cannot be made.
+  bool Make(std::string& found, const std::string& options = "") {
+    if (!MakeSample(kesh, options + " --remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &found))
+      return false;
+    before = ReadFile(kesh + "player.dat");
+    return true;
+  }
+};
 
 }  // namespace faults

@@ -18,10 +18,13 @@
  *     deny-unlink   deleting it fails with EPERM (a lock file left by another
  *                   user in a directory the door may not change)
  *   ZZ_FAULT_AFTER  optional: a path; the fault applies only once a file of
- *                   that path exists (a file made read-only during a visit)
+ *                   that path exists (a file made read-only during a visit; a
+ *                   disk that fills up under a file held open since before)
  *   ZZ_FAULT_TIMES  optional, with deny-write: only the first N opens for
  *                   writing fail, the later ones succeed (a file another
  *                   process holds for a moment)
+ *   ZZ_FAULT_ERRNO  optional, with deny-write: the error instead of EACCES,
+ *                   ENOSPC (no inodes left) or EROFS (a read-only file system)
  *
  * Opening for reading is never touched. */
 #define _GNU_SOURCE
@@ -39,7 +42,6 @@
 #define ZZ_MAX_FDS 1024
 
 static char zz_failing[ZZ_MAX_FDS]; /* descriptors of the named file open for writing */
-static char zz_unsyncable[ZZ_MAX_FDS]; /* the same, for sync-fails */
 
 static int zz_is(const char *what) {
   const char *mode = getenv("ZZ_FAULT");
@@ -51,8 +53,7 @@ static int zz_armed(void) {
   return after == NULL || access(after, F_OK) == 0;
 }
 
-static int zz_named(const char *path) {
-  if (!zz_armed()) return 0;
+static int zz_name_matches(const char *path) {
   const char *name = getenv("ZZ_FAULT_NAME");
   if (name == NULL || path == NULL) return 0;
   const char *slash = strrchr(path, '/');
@@ -62,12 +63,17 @@ static int zz_named(const char *path) {
   return strcmp(last, name) == 0;
 }
 
+static int zz_named(const char *path) { return zz_armed() && zz_name_matches(path); }
+
+/* A descriptor of the named file open for writing is noted whether or not
+ * the fault is armed yet: the fault applies to its writes and flushes from
+ * the moment it is. */
 static int zz_open_common(const char *path, int flags, int fd_or_minus) {
-  if ((flags & O_ACCMODE) == O_RDONLY || !zz_named(path)) return fd_or_minus;
-  if (fd_or_minus >= 0 && fd_or_minus < ZZ_MAX_FDS && zz_is("disk-full")) zz_failing[fd_or_minus] = 1;
-  if (fd_or_minus >= 0 && fd_or_minus < ZZ_MAX_FDS && zz_is("sync-fails")) zz_unsyncable[fd_or_minus] = 1;
+  if ((flags & O_ACCMODE) == O_RDONLY || !zz_name_matches(path)) return fd_or_minus;
+  if (fd_or_minus >= 0 && fd_or_minus < ZZ_MAX_FDS) zz_failing[fd_or_minus] = 1;
   return fd_or_minus;
 }
+
 
 static int zz_denied; /* opens refused so far */
 
@@ -77,6 +83,13 @@ static int zz_deny_open(const char *path, int flags) {
   if (times != NULL && zz_denied >= atoi(times)) return 0;
   ++zz_denied;
   return 1;
+}
+
+static int zz_denied_errno(void) {
+  const char *value = getenv("ZZ_FAULT_ERRNO");
+  if (value != NULL && strcmp(value, "ENOSPC") == 0) return ENOSPC;
+  if (value != NULL && strcmp(value, "EROFS") == 0) return EROFS;
+  return EACCES;
 }
 
 // open and open64 alike: the real call found by its own name, the mode read
@@ -93,7 +106,7 @@ static int zz_deny_open(const char *path, int flags) {
       va_end(ap);                                                              \
     }                                                                          \
     if (zz_deny_open(path, flags)) {                                           \
-      errno = EACCES;                                                          \
+      errno = zz_denied_errno();                                               \
       return -1;                                                               \
     }                                                                          \
     return zz_open_common(path, flags, real(path, flags, mode));               \
@@ -105,12 +118,12 @@ ZZ_OPEN_WRAPPER(open64)
 int close(int fd) {
   static int (*real)(int) = NULL;
   if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "close");
-  if (fd >= 0 && fd < ZZ_MAX_FDS) zz_failing[fd] = zz_unsyncable[fd] = 0;
+  if (fd >= 0 && fd < ZZ_MAX_FDS) zz_failing[fd] = 0;
   return real(fd);
 }
 
 static int zz_write_fails(int fd) {
-  if (fd >= 0 && fd < ZZ_MAX_FDS && zz_failing[fd]) {
+  if (fd >= 0 && fd < ZZ_MAX_FDS && zz_failing[fd] && zz_armed() && zz_is("disk-full")) {
     errno = ENOSPC;
     return 1;
   }
@@ -184,7 +197,7 @@ int remove(const char *path) {
 }
 
 static int zz_sync_fails(int fd) {
-  if (fd >= 0 && fd < ZZ_MAX_FDS && zz_unsyncable[fd]) {
+  if (fd >= 0 && fd < ZZ_MAX_FDS && zz_failing[fd] && zz_armed() && zz_is("sync-fails")) {
     errno = EIO;
     return 1;
   }

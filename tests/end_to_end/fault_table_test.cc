@@ -22,24 +22,11 @@ struct Wait {
   std::function<void(PlayerRecord&)> change;
 };
 
-std::vector<Step> Then(std::vector<Step> steps, const std::vector<Step>& more) {
-  steps.insert(steps.end(), more.begin(), more.end());
-  return steps;
-}
-
 void Nothing(PlayerRecord&) {}
-void Hampster(PlayerRecord& r) { Buy(r, 1, "Angry Hampster", 200, 5); }
 void HampsterSold(PlayerRecord& r) {
   Hampster(r);
   Sell(r, 100, 5);
 }
-
-// Up to the menu after buying the Angry Hampster.
-const std::vector<Step> kBoughtHampster = Then(kToMenu, {{"b", "What do you wish to buy?"},
-                                                         {"a", "Buy the Angry Hampster? [N]:"},
-                                                         {"y", "so happy with your new Angry Hampster"},
-                                                         {"", "<MORE>"},
-                                                         {" ", "What do you wish to do? [K]:"}});
 
 std::vector<Wait> Waits() {
   const std::vector<Step>& bought = kBoughtHampster;
@@ -94,30 +81,6 @@ const char* EndName(End e) {
   return "";
 }
 
-// What a finished case found: empty when all was as it must be.
-std::string CheckKesh(const std::string& dir, const std::string& expected) {
-  std::string found;
-  const std::string kesh = dir + "/kesh/";
-  std::string now = ReadFile(kesh + "player.dat");
-  if (now.size() != expected.size()) {
-    found += "player.dat has " + std::to_string(now.size()) + " bytes; ";
-  } else {
-    for (int k = 0; k * kPlayerRecordSize < now.size(); ++k) {
-      std::size_t at = static_cast<std::size_t>(k) * kPlayerRecordSize;
-      if (now.compare(at, kPlayerRecordSize, expected, at, kPlayerRecordSize) != 0) {
-        PlayerRecord r = RecordOf(now, k), e = RecordOf(expected, k);
-        found += "record " + std::to_string(k) + " differs (gold " + std::to_string(Gold(r)) + " for " +
-                 std::to_string(Gold(e)) + ", weapon " + std::to_string(WeaponNumber(r)) + " for " +
-                 std::to_string(WeaponNumber(e)) + "); ";
-      }
-    }
-  }
-  if (fs::exists(kesh + "player.daX")) found += "the lock file is left; ";
-  for (const char* log : {"ERROR.LOG", "error.log"})
-    if (fs::exists(dir + "/" + log)) found += std::string(log) + " written: " + ReadFile(dir + "/" + log) + "; ";
-  return found;
-}
-
 // One visit ended at one wait; the findings, empty when all was right.
 std::string EndAtWait(const Wait& wait, End end) {
   const support::Programs& p = support::BuiltPrograms();
@@ -156,24 +119,6 @@ std::string EndAtWait(const Wait& wait, End end) {
     found += "exit code " + std::to_string(rc) + "; ";
   return found;
 }
-
-// A node of its own for one case: a scratch directory holding the sample
-// KESH directory, the caller on a line the test holds, and player.dat as the
-// sample made it.
-struct OwnNode {
-  ScratchDir scratch;
-  std::string dir = scratch.path(), kesh = dir + "/kesh/";
-  CallerLine line;
-  std::string before;
-  // The sample for a remote caller on the line; false, with why in found,
-  // when it cannot be made.
-  bool Make(std::string& found) {
-    if (!MakeSample(kesh, "--remote " + Quote(dir + "/bbs") + " --device " + Quote(line.Device()), &found))
-      return false;
-    before = ReadFile(kesh + "player.dat");
-    return true;
-  }
-};
 
 class FaultTable : public ::testing::Test {
  protected:
@@ -259,16 +204,17 @@ TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(found[i], "") << EndName(ends[i]);
 }
 
-// The player file cannot be written. Made read-only (or the disk full)
-// during the visit, the write-back fails: the record cannot be saved, and the
-// sysop must learn it from ERROR.LOG and the exit code, with the rest of
-// KESH's file as it was, no lock left for the other nodes to wait out, and
-// the terminal as it was. Read-only from the start, the visit does not begin:
-// the file is opened for writing when the record is read, so nothing the
-// player would buy can be lost. A flush to the disk that fails (after the
-// lock is given back) is recorded the same way; the record is in the file
-// then, but the disk did not confirm it. Each record names player.dat and
-// what was being done with it.
+// The player file cannot be written. With the disk full during the visit,
+// the write-back fails: the record cannot be saved, and the sysop must learn
+// it from ERROR.LOG and the exit code, with the rest of KESH's file as it
+// was, no lock left for the other nodes to wait out, and the terminal as it
+// was. Read-only from the start, the visit does not begin: the file is opened
+// for writing when the record is read, so nothing the player would buy can be
+// lost; made read-only during the visit, it still takes the write-back
+// through the descriptor held since then. A flush to the disk that fails
+// (after the lock is given back) is recorded the same way; the record is in
+// the file then, but the disk did not confirm it. Each record names
+// player.dat and what was being done with it.
 TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
   std::string why;
   const std::string& shim = FaultShim(&why);
@@ -277,19 +223,18 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
     const char* name;
     const char* mode;
     bool fromStart;  // the fault is there before the door starts
-    int code;
+    int code;  // 0: the write-back lands all the same
     const char* text;
     bool written;  // the record is in the file, only its flush to the disk failed
     const char* doing;  // the record's line before the code, @ for player.dat's path
     std::string found;
   };
   Case cases[] = {
-      {"player.dat made read-only during the visit", "deny-write", false, 5, "DOS ERROR      :File access denied", false,
-       "While writing record 0 of @", ""},
+      {"player.dat made read-only during the visit", "deny-write", false, 0, "", true, "", ""},
       {"the disk full", "disk-full", false, 101, "I/O ERROR      :Disk write error", false,
        "While writing record 0 of @", ""},
       {"player.dat read-only from the start", "deny-write", true, 5, "DOS ERROR      :File access denied", false,
-       "While reading record 0 of @ (opened for writing back)", ""},
+       "While opening @ for reading and writing back", ""},
       {"the flush to the disk fails", "sync-fails", false, 160, "CRITICAL ERROR :Device write fault", true,
        "While flushing @ to the disk", ""},
   };
@@ -319,6 +264,13 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
     if (rc != c.code) f += "exit code " + std::to_string(rc) + "; ";
     if (c.fromStart && line.Text().find("Shall you enter?") != std::string::npos)
       f += "the visit began on a player file that cannot be written; ";
+    PlayerRecord bought = RecordOf(before, 0);
+    Hampster(bought);
+    if (c.code == 0) {
+      f += CheckKesh(dir, WithRecord(before, 0, bought));
+      f += TerminalLeftAsFound(sysop, state);
+      return;
+    }
     const std::string log = ReadFile(dir + "/ERROR.LOG");
     const std::string record = "Run-time error occurred\r\nExitcode = " + std::to_string(c.code) + "\r\n" + c.text +
                                "\r\nAddress of error:\r\n";
@@ -327,8 +279,6 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
     const std::size_t codeAt = log.find(record), doingAt = log.find(doing + "\r\n");
     if (codeAt == std::string::npos || doingAt == std::string::npos || doingAt > codeAt)
       f += "ERROR.LOG holds: " + log + "; ";
-    PlayerRecord bought = RecordOf(before, 0);
-    Hampster(bought);
     if (ReadFile(kesh + "player.dat") != (c.written ? WithRecord(before, 0, bought) : before))
       f += c.written ? "the record is not in player.dat; " : "player.dat changed; ";
     if (fs::exists(kesh + "player.daX")) f += "the lock file is left; ";
@@ -342,9 +292,10 @@ TEST_F(FaultTable, WriteBackToReadOnlyFileOrFullDiskIsAFault) {
 // Two nodes in the shop at once. A node holds the lock only while it reads
 // its record at start-up and while it writes it back, never through the
 // visit: the lock keeps reads and write-backs apart, not visits. Each
-// write-back writes the record as its visit left it: on different records
-// both visits are kept; on the same record the later write-back wins and
-// the earlier visit's changes are gone.
+// write-back applies what its visit did to the record as the file holds it
+// then: on different records both visits are kept; on the same record both
+// purchases are paid for, the later one's animal is the weapon, and
+// ERROR.LOG tells the sysop that the second replaced the first.
 TEST_F(FaultTable, TwoNodesAtOnce) {
   struct Case {
     const char* name;
@@ -409,7 +360,19 @@ TEST_F(FaultTable, TwoNodesAtOnce) {
       line2.Send("k");
       int rc2 = node2.WaitForExit();
       if (rc2 != 0) f += "node 2's exit code " + std::to_string(rc2) + "; ";
-      expected = WithRecord(before, c.player2, r2);  // node 2 read the record before node 1 wrote it
+      // Node 2 read the record before node 1 wrote it: its purchase is paid
+      // on top of node 1's, and its animal (the weapon field as node 2 left
+      // it) replaces the one node 1 sold.
+      PlayerRecord both = r2;
+      SetGold(both, Gold(r1) - 3000);
+      SetStrength(both, static_cast<std::int16_t>(Strength(r1) + 20));
+      expected = WithRecord(before, c.player2, both);
+      const std::string log = ReadFile(dir + "/ERROR.LOG");
+      if (log.find("ZEZERAD - Node 2 - ") != 0 ||
+          log.find("weapon: the visit's 3 \"Rabid Wombat\" replaced 1 \"Angry Hampster\", which the record got "
+                   "meanwhile (it held 0 \"Foul Language\" when the visit began)\r\n") == std::string::npos)
+        f += "ERROR.LOG does not tell of the two weapons: " + log + "; ";
+      fs::remove(dir + "/ERROR.LOG");
     }
     f += CheckKesh(dir, expected);
   });
@@ -490,8 +453,11 @@ TEST_F(FaultTable, FatalSignalLeavesARecord) {
     const char* named;
     std::string found;
   };
-  Case cases[] = {{SIGSEGV, "signal 11 (SIGSEGV", ""}, {SIGABRT, "signal 6 (SIGABRT", ""}};
-  RunInParallel(2, [&](std::size_t i) {
+  Case cases[] = {{SIGSEGV, "signal 11 (SIGSEGV", ""},
+                  {SIGABRT, "signal 6 (SIGABRT", ""},
+                  {SIGSYS, "signal 31 (SIGSYS", ""},
+                  {SIGTRAP, "signal 5 (SIGTRAP", ""}};
+  RunInParallel(std::size(cases), [&](std::size_t i) {
     Case& c = cases[i];
     std::string& f = c.found;
     const support::Programs& p = support::BuiltPrograms();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,47 @@ TEST(OpenAppendFile, FollowsAnExistingLinkButNeverMakesAFileThroughOne) {
   fs::create_symlink(dir / "victim", dir / "planted");
   EXPECT_EQ(AppendLine(dir / "planted", "x\n"), EEXIST);
   EXPECT_FALSE(fs::exists(dir / "victim"));
+}
+
+// The rule for logs in a directory others may write: a link is followed only
+// when its owner owns the file it leads to. (As root, which can give a link
+// another owner.)
+TEST(OpenAppendFile, ALinkWhoseOwnerDoesNotOwnItsTargetIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link another owner";
+  support::ScratchDir dir;
+  std::ofstream(dir / "target") << "old\n";
+  fs::create_symlink(dir / "target", dir / "own");
+  fs::create_symlink(dir / "target", dir / "planted");
+  ASSERT_EQ(::lchown((dir / "planted").c_str(), 4242, 4242), 0);
+  int err = 0;
+  int fd = OpenAppendFile(dir / "own", 1, err, LinkRule::OwnerMustMatch);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(OpenAppendFile(dir / "planted", 1, err, LinkRule::OwnerMustMatch), -1);
+  EXPECT_EQ(err, ELOOP);
+  EXPECT_EQ(WhyLinkNotFollowed(dir / "planted"),
+            dir / "planted" + " is a link of user 4242 to a file of user 0; such a link is not followed");
+  EXPECT_EQ(WhyLinkNotFollowed(dir / "own"), "");
+  EXPECT_EQ(ReadFile(dir / "target"), "old\n");
+}
+
+// Appending whole or not at all under the file-size limit: bytes the limit
+// would cut are not begun.
+TEST(AppendWhole, BytesTheFileSizeLimitWouldCutAreNotBegun) {
+  support::ScratchDir dir;
+  std::ofstream(dir / "log") << std::string(90, 'x');
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const rlimit limit{100, before.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  int err = 0;
+  const int fd = OpenAppendFile(dir / "log", 1, err);
+  const int cut = AppendWhole(fd, std::string(20, 'y')), fits = AppendWhole(fd, std::string(10, 'z'));
+  ::close(fd);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_EQ(cut, EFBIG);
+  EXPECT_EQ(fits, 0);
+  EXPECT_EQ(ReadFile(dir / "log"), std::string(90, 'x') + std::string(10, 'z'));
 }
 
 TEST(OpenAppendFile, AFifoWithoutReaderFailsAtOnce) {

@@ -146,4 +146,21 @@ TEST(ReplaceFileContents, FailedWriteLeavesOldFile) {
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"player.dat"});
 }
 
+// A new file whose replacement is still being written is not a leftover: a
+// second replacement of the same file that ends first leaves it alone, and
+// the first then ends as it would have.
+TEST(ReplaceFileContents, ANewFileStillBeingWrittenIsNoLeftover) {
+  support::ScratchDir dir;
+  std::string path = dir / "3rdparty.dat";
+  WriteWhole(path, "old\r\n");
+  FileReplacement first;
+  ASSERT_EQ(BeginFileReplacement(path, first), 0);
+  WriteFileReplacement(first, "first\r\n");
+  ASSERT_EQ(ReplaceFileContents(path, "second\r\n"), 0);
+  EXPECT_TRUE(fs::exists(first.temp));
+  EXPECT_EQ(FinishFileReplacement(first), 0);
+  EXPECT_EQ(ReadFile(path), "first\r\n");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"3rdparty.dat"});
+}
+
 }  // namespace

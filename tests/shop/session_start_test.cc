@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "serial/transport.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
+#include "shop/visit_log.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/scratch_dir.h"
@@ -194,12 +196,26 @@ TEST_F(SessionStartTest, MissingPlayerFileIsReportedTwice) {
 // The handler on its own, with a fake door handler behind it.
 class ModuleExitHandlerTest : public SessionStartTest {
  protected:
+  // The visit's start: the record read from the file, which stays open.
+  void ReadAsTheVisitDoes(std::int16_t record) {
+    Module.RecordNumber = record;
+    OpenPlayerFile(kesh_ + "player.dat", Module.Player);
+    ReadPlayerRecord(Module.Player, record, Module.CurrentPlayer);
+    Module.PlayerAsRead = Module.CurrentPlayer;
+    Module.PlayerRead = true;
+  }
   int Stop() {
     InstallExitHandler(FakeDoorHandler);
     Module.SavedHandler = FakeDoorHandler;
     InstallExitHandler(ModuleExitHandler);
     Module.HostDir = kesh_;
+    Door.FirstName = "Brannoc";
     return support::StopCode([] { StopProgram(0); });
+  }
+  PlayerRecord RecordInFile(std::int16_t record) const {
+    PlayerRecord r;
+    ReadPlayerRecord(kesh_ + "player.dat", record, r);
+    return r;
   }
 };
 
@@ -210,19 +226,55 @@ class ModuleExitHandlerTest : public SessionStartTest {
 TEST_F(ModuleExitHandlerTest, RelockWaitsOutAForeignStaleLockThenWritesAndUnlocks) {
   WriteKesh();
   std::ofstream(kesh_ + "player.daX").close();  // left by another node
-  Module.RecordNumber = 1;
-  ReadPlayerRecord(kesh_ + "player.dat", 1, Module.CurrentPlayer);
+  ReadAsTheVisitDoes(1);
   SetGold(Module.CurrentPlayer, 10000);
-  Module.PlayerRead = true;
 
   std::int64_t start = MonotonicMs();
   EXPECT_EQ(Stop(), 0);
   EXPECT_EQ(MonotonicMs() - start, 450);  // nine waits of 50 ms
-  PlayerRecord written;
-  ReadPlayerRecord(kesh_ + "player.dat", 1, written);
-  EXPECT_EQ(Gold(written), 10000);
+  EXPECT_EQ(Gold(RecordInFile(1)), 10000);
   EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
   EXPECT_EQ(gRan, std::vector<std::string>{"door"});
+}
+
+// Another program changed the record during the visit, under the lock: its
+// gold and a byte of its own. The visit's purchase is applied to the record
+// as it stands now, and nothing of the other program's change is undone.
+TEST_F(ModuleExitHandlerTest, TheVisitsChangesGoOntoWhatAnotherProgramWrote) {
+  WriteKesh();
+  ReadAsTheVisitDoes(0);
+  SetGold(Module.CurrentPlayer, Gold(Module.CurrentPlayer) - 200);
+  SetWeaponNumber(Module.CurrentPlayer, 1);
+  SetWeaponName(Module.CurrentPlayer, "Angry Hampster");
+  PlayerRecord other = RecordInFile(0);
+  SetGold(other, 6000);
+  other.bytes[200] = 0x77;
+  WritePlayerRecord(kesh_ + "player.dat", 0, other);
+
+  EXPECT_EQ(Stop(), 0);
+  const PlayerRecord now = RecordInFile(0);
+  EXPECT_EQ(Gold(now), 5800);
+  EXPECT_EQ(now.bytes[200], 0x77);
+  EXPECT_EQ(WeaponNumber(now), 1);
+  EXPECT_EQ(WeaponName(now), "Angry Hampster");
+  EXPECT_FALSE(fs::exists(dir_ + "/ERROR.LOG"));
+}
+
+// A visit with no deal writes nothing and waits for no lock, not even a
+// stale one that another node left.
+TEST_F(ModuleExitHandlerTest, AVisitWithNoDealChangesNothing) {
+  WriteKesh();
+  ReadAsTheVisitDoes(1);
+  PlayerRecord other = RecordInFile(1);
+  SetGold(other, 1);
+  WritePlayerRecord(kesh_ + "player.dat", 1, other);
+  std::ofstream(kesh_ + "player.daX").close();
+  const std::string before = ReadFile(kesh_ + "player.dat");
+  std::int64_t start = MonotonicMs();
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(MonotonicMs() - start, 0);
+  EXPECT_EQ(ReadFile(kesh_ + "player.dat"), before);
+  EXPECT_TRUE(fs::exists(kesh_ + "player.daX"));  // not this node's
 }
 
 TEST_F(ModuleExitHandlerTest, RecordNeverReadIsNeverWritten) {
@@ -235,26 +287,64 @@ TEST_F(ModuleExitHandlerTest, RecordNeverReadIsNeverWritten) {
   EXPECT_EQ(gRan, std::vector<std::string>{"door"});
 }
 
-TEST_F(ModuleExitHandlerTest, StopInsideTheHandlerStillRunsTheDoorsHandler) {
-  WriteKesh();
-  fs::remove(kesh_ + "player.dat");  // gone during the visit
-  Module.PlayerRead = true;
-  EXPECT_EQ(Stop(), 0);
-  EXPECT_TRUE(support::ScreenShowsWrapped(kesh_ + "player.dat does not exist!"));
-  EXPECT_FALSE(fs::exists(kesh_ + "player.dat"));
-  EXPECT_EQ(gRan, std::vector<std::string>{"door"});
-}
-
-TEST_F(ModuleExitHandlerTest, FailedWriteStillUnlocksAndRecordsTheFault) {
-  WriteKesh();
-  std::string before = ReadFile(kesh_ + "player.dat");
-  Module.RecordNumber = 5;  // the file has shrunk to two records since the read
-  Module.PlayerRead = true;
-  EXPECT_EQ(Stop(), 100);
-  EXPECT_EQ(ReadFile(kesh_ + "player.dat"), before);  // nothing appended
-  EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
-  EXPECT_TRUE(fs::exists(dir_ + "/ERROR.LOG"));
-  EXPECT_EQ(gRan, std::vector<std::string>{"door"});
+// The file is no longer the one the visit read, or no longer holds its
+// record: nothing is written (no other player's record is touched), the lock
+// goes, and the fault's record names the player, the record and what the
+// visit did, so that the sysop can apply it; the door's handler still runs.
+TEST_F(ModuleExitHandlerTest, ARecordThatIsNotWhereItWasIsNotWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& kesh)> meanwhile;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"removed", [](const std::string& k) { fs::remove(k + "player.dat"); }, "player.dat was removed or renamed"},
+      {"replaced by rename, the first record gone",
+       [](const std::string& k) {
+         const std::string rest = ReadFile(k + "player.dat").substr(kPlayerRecordSize);
+         std::ofstream(k + "player.new", std::ios::binary) << rest;
+         fs::rename(k + "player.new", k + "player.dat");
+       },
+       "player.dat was replaced by another file"},
+      {"replaced by a directory",
+       [](const std::string& k) {
+         fs::remove(k + "player.dat");
+         fs::create_directory(k + "player.dat");
+       },
+       "player.dat was replaced: it is a directory now"},
+      {"cut to one record", [](const std::string& k) { fs::resize_file(k + "player.dat", kPlayerRecordSize); },
+       "player.dat holds 1 record now"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) SetUp();
+    WriteKesh();
+    ReadAsTheVisitDoes(1);
+    SetGold(Module.CurrentPlayer, Gold(Module.CurrentPlayer) + 100);
+    SetWeaponNumber(Module.CurrentPlayer, 0);
+    SetWeaponName(Module.CurrentPlayer, "Foul Language");
+    NoteVisitDeal("sold", "Doberman", 100);
+    c.meanwhile(kesh_);
+    const std::string after = fs::is_regular_file(kesh_ + "player.dat") ? ReadFile(kesh_ + "player.dat") : "";
+    EXPECT_EQ(Stop(), 101);
+    if (fs::is_regular_file(kesh_ + "player.dat")) {
+      EXPECT_EQ(ReadFile(kesh_ + "player.dat"), after);
+    }
+    EXPECT_FALSE(fs::exists(kesh_ + "player.daX"));
+    const std::string log = ReadFile(dir_ + "/ERROR.LOG");
+    EXPECT_NE(log.find("While writing back the visit of player 1 \"Brannoc\" into record 1 of " + kesh_ +
+                       "player.dat\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(c.why), std::string::npos) << log;
+    EXPECT_NE(log.find("The visit sold Doberman for 100; its changes to the record: gold +100, strength +0, "
+                       "weapon 0 \"Foul Language\"."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Exitcode = 101\r\n"), std::string::npos) << log;
+    EXPECT_EQ(gRan, std::vector<std::string>{"door"});
+    if (&c != std::end(cases) - 1) TearDown();
+  }
 }
 
 }  // namespace
