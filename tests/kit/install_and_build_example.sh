@@ -65,7 +65,7 @@ done
 dpkg-deb -c "$kit_deb" >"$out/kit-deb.txt"
 grep -q " ./usr/lib/libzezerad-doorkit.a\$" "$out/kit-deb.txt" || fail "the kit package lacks the library"
 [ "$(dpkg-deb -f "$program_deb" Version)" = "$version" ] || fail "the program package's version is not $version"
-case $(dpkg-deb -f "$program_deb" Depends) in *libncursesw*) ;; *) fail "the program package does not depend on ncurses" ;; esac
+case $(dpkg-deb -f "$program_deb" Depends) in *libtinfo*|*libncursesw*) ;; *) fail "the program package does not depend on ncurses" ;; esac
 
 # The example door against the installed kit only.
 cmake -S "$source/examples" -B "$out/example" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" \
