@@ -53,6 +53,14 @@ struct TerminalStrings {
   bool eraseFillsColour = false;      // clearing fills with the background in force
 };
 
+// How the terminal shows a PC attribute: the modes it needs (kBold, kBlink,
+// kReverse) and, with colours, its colour numbers.
+struct Look {
+  std::uint8_t modes = 0;
+  std::uint8_t fore = 0, back = 0;
+};
+constexpr std::uint8_t kBold = 1, kBlink = 2, kReverse = 4;
+
 // What the view holds about the terminal and what it has drawn there.
 struct TerminalView {
   ViewState state = ViewState::Undecided;
@@ -66,8 +74,9 @@ struct TerminalView {
   bool sixteen = false;         // the palette has 16 colours: bright without bold
   bool alternateScreen = false; // the terminal restores its old text at the end
   TerminalStrings strings;
-  std::array<std::string, 256> attrText{};  // each attribute's sequence, made when first needed
-  std::array<bool, 256> attrReady{};
+  std::array<Look, 256> looks{};            // each PC attribute's
+  std::array<std::string, 16> foreText{};   // each colour's sequence
+  std::array<std::string, 8> backText{};
   int height = TextScreen::kRows, width = TextScreen::kColumns;  // the terminal's size
   // What the terminal is known to be at: -1 where unknown.
   int row = -1, column = -1;
@@ -155,6 +164,21 @@ void SetUpColours() {
   gView.colours = settable && count >= 8;
   gView.sixteen = gView.colours && count >= 16 && pairs > 16 * 8;
   if (!gView.sixteen && pairs < 8 * 8) gView.colours = false;
+  for (int c = 0; c < 16; ++c) gView.foreText[c] = gView.colours && (c < 8 || gView.sixteen) ? ColourText(true, c) : "";
+  for (int c = 0; c < 8; ++c) gView.backText[c] = gView.colours ? ColourText(false, c) : "";
+  // Bright colours are bright where the palette has 16, else bold; without
+  // colours a background shows as reverse.
+  for (int attr = 0; attr < 256; ++attr) {
+    const int fore = attr & 0x0F;
+    const int back = (attr >> 4) & 0x07;
+    Look& look = gView.looks[attr];
+    look.modes = 0;
+    if (fore >= 8 && !gView.sixteen) look.modes |= kBold;
+    if (!gView.colours && back != 0) look.modes |= kReverse;
+    if ((attr & 0x80) != 0) look.modes |= kBlink;
+    look.fore = static_cast<std::uint8_t>(kPcToTerminal[fore & 7] + (gView.sixteen && fore >= 8 ? 8 : 0));
+    look.back = static_cast<std::uint8_t>(kPcToTerminal[back]);
+  }
 }
 
 void TakeStrings() {
@@ -182,36 +206,27 @@ void TakeStrings() {
   t.newlineGlitch = tigetflag(const_cast<char*>("xenl")) > 0;
   t.eraseFillsColour = tigetflag(const_cast<char*>("bce")) > 0;
   gView.alternateScreen = !t.leave.empty();
-  gView.attrReady.fill(false);
 }
 
-// The sequence that sets a PC attribute: everything off, then bold, blink
-// or reverse as needed, then the colours.
-const std::string& AttrText(std::uint8_t attr) {
-  std::string& text = gView.attrText[attr];
-  if (gView.attrReady[attr]) return text;
-  const TerminalStrings& t = gView.strings;
-  const int fore = attr & 0x0F;
-  const int back = (attr >> 4) & 0x07;
-  text = t.normal;
-  if (gView.colours) {
-    if (fore >= 8 && !gView.sixteen) text += t.bold;
-  } else {
-    if (fore >= 8) text += t.bold;
-    if (back != 0) text += t.reverse;
-  }
-  if ((attr & 0x80) != 0) text += t.blink;
-  if (gView.colours) {
-    text += ColourText(true, kPcToTerminal[fore & 7] + (gView.sixteen && fore >= 8 ? 8 : 0));
-    text += ColourText(false, kPcToTerminal[back]);
-  }
-  gView.attrReady[attr] = true;
-  return text;
-}
-
+// Takes the terminal to a PC attribute: only the colours that change when
+// the modes stay, else everything off and the attribute's modes and colours.
 void SetAttr(std::uint8_t attr) {
   if (gView.attr == attr) return;
-  gView.frame += AttrText(attr);
+  const Look& next = gView.looks[attr];
+  std::string& f = gView.frame;
+  if (gView.attr < 0 || gView.looks[gView.attr].modes != next.modes) {
+    const TerminalStrings& t = gView.strings;
+    f += t.normal;
+    if (next.modes & kBold) f += t.bold;
+    if (next.modes & kBlink) f += t.blink;
+    if (next.modes & kReverse) f += t.reverse;
+    f += gView.foreText[next.fore];
+    f += gView.backText[next.back];
+  } else {
+    const Look& was = gView.looks[gView.attr];
+    if (was.fore != next.fore) f += gView.foreText[next.fore];
+    if (was.back != next.back) f += gView.backText[next.back];
+  }
   gView.attr = attr;
 }
 
@@ -301,19 +316,49 @@ void SendFrame() {
 // written again rather than moved over: fewer bytes than a cursor address.
 constexpr int kShortGap = 6;
 
+static_assert(sizeof(ScreenCell) == 2, "rows are compared as bytes");
+
+bool SameCell(const ScreenCell& a, const ScreenCell& b) { return a.ch == b.ch && a.attr == b.attr; }
+
+// From where on the shown part of a row (width cells) is blank in one
+// attribute, so that erasing to the end of the line draws it: width when
+// that cannot be used.
+int BlankTail(const ScreenCell* cells, int width) {
+  const TerminalStrings& t = gView.strings;
+  if (t.eraseLine.empty() || width == 0) return width;
+  const ScreenCell last = cells[width - 1];
+  if (last.ch != ' ') return width;
+  // An erase fills with the background in force only where the terminal
+  // says so; without colours it shows no reverse.
+  if (gView.colours ? !t.eraseFillsColour : (gView.looks[last.attr].modes & kReverse) != 0) return width;
+  // Past the screen's columns a wider terminal shows grey on black blanks.
+  if (gView.width > width && last.attr != kNormalAttr) return width;
+  int from = width - 1;
+  while (from > 0 && SameCell(cells[from - 1], last)) --from;
+  return from;
+}
+
 // Draws one screen row on a terminal row, from the first column shown.
 void DrawRow(int terminalRow, int screenRow, int width) {
   const ScreenCell* cells = LocalScreen().cells[screenRow - 1].data() + (gView.left - 1);
-  auto& drawn = gView.drawn[terminalRow];
+  ScreenCell* drawn = gView.drawn[terminalRow].data();
+  if (gView.drawnKnown && std::memcmp(cells, drawn, sizeof(ScreenCell) * static_cast<std::size_t>(width)) == 0) return;
+  const int tail = BlankTail(cells, width);
   for (int x = 0; x < width; ++x) {
     const ScreenCell& cell = cells[x];
-    ScreenCell& was = drawn[x];
-    if (gView.drawnKnown && was.ch == cell.ch && was.attr == cell.attr) continue;
+    if (gView.drawnKnown && SameCell(drawn[x], cell)) continue;
+    if (x >= tail) {
+      Move(terminalRow, x);
+      SetAttr(cell.attr);
+      gView.frame += gView.strings.eraseLine;
+      for (int k = x; k < width; ++k) drawn[k] = cell;
+      return;
+    }
     const int at = gView.column;
     if (gView.row == terminalRow && at >= 0 && at < x && x - at <= kShortGap)
       for (int k = at; k < x; ++k) PutCell(terminalRow, k, cells[k]);
     PutCell(terminalRow, x, cell);
-    was = cell;
+    drawn[x] = cell;
   }
 }
 
