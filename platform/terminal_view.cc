@@ -9,7 +9,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,9 +90,8 @@ struct TerminalView {
   std::uint64_t drawnGeneration = 0;
   std::uint64_t bellsRung = 0;
   bool drawnOnce = false;
-  bool drawnKnown = false;      // drawn holds what the terminal shows
   int top = 1, left = 1;        // the first screen row and column shown
-  DrawnCells drawn{};           // by terminal row and column
+  DrawnCells drawn{};           // what the terminal shows, by its row and column
 };
 
 TerminalView gView;
@@ -275,20 +273,19 @@ void PutCell(int row, int column, const ScreenCell& cell) {
   gView.column = column + 1 < gView.width ? column + 1 : -1;
 }
 
-// Clears the terminal to grey on black; what it shows is then known, or
-// made known by painting every cell where a clear leaves the terminal's own
-// background.
+// Clears the terminal to grey on black, painting every cell where a clear
+// leaves the terminal's own background (or there is no clear).
 void BlankTerminal() {
+  const TerminalStrings& t = gView.strings;
   SetAttr(kNormalAttr);
-  gView.frame += gView.strings.clear;
-  gView.row = gView.column = 0;
+  gView.frame += t.clear;
+  gView.row = gView.column = t.clear.empty() ? -1 : 0;
   const ScreenCell blank{' ', kNormalAttr};
-  if (gView.colours && !gView.strings.eraseFillsColour) {
+  if (t.clear.empty() || (gView.colours && !t.eraseFillsColour)) {
     for (int y = 0; y < gView.height; ++y)
       for (int x = 0; x < gView.width; ++x) PutCell(y, x, blank);
   }
   for (auto& row : gView.drawn) row.fill(blank);
-  gView.drawnKnown = true;
 }
 
 // The terminal's size now.
@@ -342,11 +339,11 @@ int BlankTail(const ScreenCell* cells, int width) {
 void DrawRow(int terminalRow, int screenRow, int width) {
   const ScreenCell* cells = LocalScreen().cells[screenRow - 1].data() + (gView.left - 1);
   ScreenCell* drawn = gView.drawn[terminalRow].data();
-  if (gView.drawnKnown && std::memcmp(cells, drawn, sizeof(ScreenCell) * static_cast<std::size_t>(width)) == 0) return;
+  if (std::memcmp(cells, drawn, sizeof(ScreenCell) * static_cast<std::size_t>(width)) == 0) return;
   const int tail = BlankTail(cells, width);
   for (int x = 0; x < width; ++x) {
     const ScreenCell& cell = cells[x];
-    if (gView.drawnKnown && SameCell(drawn[x], cell)) continue;
+    if (SameCell(drawn[x], cell)) continue;
     if (x >= tail) {
       Move(terminalRow, x);
       SetAttr(cell.attr);
@@ -402,7 +399,6 @@ void Draw(bool force) {
   // a door waits for a key.
   for (int y = 0; y < body; ++y) DrawRow(y, gView.top + y, width);
   if (pinned && height > 0) DrawRow(height - 1, TextScreen::kRows, width);
-  gView.drawnKnown = true;
   if (cursorInSight) Move(cy, cx);
   if (cursorShown) SetCursorShown(true);
   if (s.bells != gView.bellsRung) gView.frame += gView.strings.ring;  // bells rung before the view started too
