@@ -96,6 +96,12 @@ struct TerminalView {
 
 TerminalView gView;
 
+// Set by the stop signal's handler when the program continues: the next
+// drawing starts from a cleared terminal.
+volatile std::sig_atomic_t gResumed = 0;
+// The view handles the stop signal (it found it at its default).
+bool gStopHandled = false;
+
 // Where a terminal's own description is missing, the first of these that the
 // system knows is used: every ANSI terminal program understands them.
 constexpr const char* kFallbackTerminals[] = {"xterm-256color", "xterm", "vt100", "ansi"};
@@ -366,7 +372,13 @@ void SetCursorShown(bool shown) {
 }
 
 void Draw(bool force) {
-  if (TakeTerminalResize()) {
+  const bool resumed = gResumed != 0;
+  if (resumed) {
+    // What the terminal showed and was set to before the stop is gone.
+    gResumed = 0;
+    gView.row = gView.column = gView.attr = gView.cursorShown = -1;
+  }
+  if (TakeTerminalResize() || resumed) {
     TakeSize();
     BlankTerminal();
     force = true;
@@ -419,8 +431,8 @@ void ResetAfterFatalSignal() {
 
 // A stop signal (SIGTSTP): the terminal is put back as for a fatal signal
 // while the program is stopped. When it continues, the view's settings and
-// screen mode come back, and the resize that is noted then draws the whole
-// view again, at the terminal's size of that moment.
+// screen mode come back, and the resize that is noted then wakes the wait to
+// draw the whole view again, at the terminal's size of that moment.
 void OnStopSignal(int) {
   const int savedErrno = errno;
   const bool active = gView.state == ViewState::Active;
@@ -443,17 +455,27 @@ void OnStopSignal(int) {
     if (gView.haveSaved) ::tcgetattr(gView.fd, &gView.saved);
     ::tcsetattr(gView.fd, TCSADRAIN, &gView.running);
     (void)WriteAll(gView.fd, std::string_view(gView.resume.data(), gView.resumeLength), 1000);
+    gResumed = 1;
     ::raise(SIGWINCH);
   }
   errno = savedErrno;
 }
 
-void InstallStopHandler() {
+// Only a stop signal left at its default is taken over (one that is
+// ignored stays ignored), and it is given back at the view's end.
+void HandleStopSignal(bool handle) {
   struct sigaction sa {};
-  sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGTSTP, &sa, nullptr);
+  if (handle) {
+    struct sigaction before {};
+    if (::sigaction(SIGTSTP, nullptr, &before) != 0 || before.sa_handler != SIG_DFL) return;
+    sa.sa_handler = OnStopSignal;
+    sa.sa_flags = SA_RESTART;
+  } else {
+    if (!gStopHandled) return;
+    sa.sa_handler = SIG_DFL;
+  }
+  gStopHandled = ::sigaction(SIGTSTP, &sa, nullptr) == 0 && handle;
 }
 
 // Copies bytes for a signal handler into its fixed buffer.
@@ -547,7 +569,7 @@ bool Start() {
   gView.running = RunningModes(gView.saved);
   if (gView.haveSaved) ::tcsetattr(gView.fd, TCSADRAIN, &gView.running);
   gView.state = ViewState::Active;
-  InstallStopHandler();
+  HandleStopSignal(true);
   SetFinalCleanup(AtProgramEnd);
   static bool atExitInstalled = false;
   if (!atExitInstalled) {
@@ -650,10 +672,7 @@ void StopTerminalView(bool leaveText) {
   gView.frame += '\r';
   SendFrame();
   if (gView.haveSaved) ::tcsetattr(gView.fd, TCSADRAIN, &gView.saved);
-  struct sigaction plain {};
-  plain.sa_handler = SIG_DFL;
-  sigemptyset(&plain.sa_mask);
-  ::sigaction(SIGTSTP, &plain, nullptr);
+  HandleStopSignal(false);
   gView.state = ViewState::Ended;
   if (leaveText) {
     if (gView.alternateScreen) {

@@ -176,6 +176,31 @@ TEST(TerminalView, EveryDrawingIsOneWrite) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+// A stop signal gives the sysop the terminal back as it was (where the
+// system then stops the program: not here, where the program leads its own
+// session as under a board), and the view takes it up again, drawn whole;
+// the keys go on.
+TEST(TerminalView, StopSignalRestoresTheTerminalAndTheViewComesBack) {
+  PtyChild child;
+  ASSERT_TRUE(child.Start([](int) {
+    AllowTerminalViewForTests();
+    ConsoleWrite("the shop");
+    RunBeforeWaitHooks();
+    if (!TerminalViewActive()) ::_exit(3);
+    ::_exit(ReadKey() == 'x' ? 0 : 4);
+  }));
+  std::string out;
+  ASSERT_TRUE(child.ReadUntil(out, "the shop"));
+  out.clear();
+  ASSERT_EQ(::kill(child.pid, SIGTSTP), 0);
+  ASSERT_TRUE(child.ReadUntil(out, "the shop"));
+  const std::size_t left = out.find("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << ::testing::PrintToString(out);
+  EXPECT_NE(out.find("\x1b[?1049h", left), std::string::npos) << ::testing::PrintToString(out);
+  ASSERT_EQ(::write(child.master, "x", 1), 1);
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST(TerminalView, FatalSignalRestoresTheTerminal) {
   PtyChild child;
   ASSERT_TRUE(child.Start([](int) {
