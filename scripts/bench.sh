@@ -152,15 +152,14 @@ done
 # The BBS case's ratios must stay at or below those of the build before the
 # view's rework (492acc5): the ones recorded here (docs/performance.md), or,
 # with ZZ_BENCH_BASELINE, the earlier build's in the same runs.
-first() { echo "${1%% *}"; }
-today_cpu=3.037 today_calls=1.538 today_idle=0.207 today_p99=1.396 today_worst=1.373
+today_cpu=1.896 today_calls=1.515 today_idle=0.224 today_p99=1.158 today_worst=1.257
 today_from="recorded at 492acc5"
 if [ -n "$baseline" ]; then
-  today_cpu=$(first "$(vratio base_bbs_cpu_per_key_less_idle_us base_bbs_ref_echo_cpu_per_key_us)")
-  today_calls=$(first "$(vratio base_bbs_syscalls_per_key base_bbs_ref_echo_syscalls_per_key)")
-  today_idle=$(first "$(vratio base_bbs_idle_cpu_percent base_bbs_ref_tick_cpu_percent)")
-  today_p99=$(first "$(vratio base_bbs_echo_p99_ms base_bbs_ref_echo_p99_ms)")
-  today_worst=$(first "$(vratio base_bbs_echo_max_ms base_bbs_ref_echo_max_ms)")
+  today_cpu=$(vratio base_bbs_cpu_per_key_less_idle_us base_bbs_ref_echo_cpu_per_key_us)
+  today_calls=$(vratio base_bbs_syscalls_per_key base_bbs_ref_echo_syscalls_per_key)
+  today_idle=$(vratio base_bbs_idle_cpu_percent base_bbs_ref_tick_cpu_percent)
+  today_p99=$(vratio base_bbs_echo_p99_ms base_bbs_ref_echo_p99_ms)
+  today_worst=$(vratio base_bbs_echo_max_ms base_bbs_ref_echo_max_ms)
   today_from="the earlier build, same runs"
 fi
 bbs_cpu=$(vratio bbs_cpu_per_key_less_idle_us bbs_ref_echo_cpu_per_key_us)
@@ -172,8 +171,13 @@ bbs_idle=$(vratio bbs_idle_cpu_percent bbs_ref_tick_cpu_percent)
 view_idle=$(vratio idle_cpu_percent ref_tick_cpu_percent)
 bbs_worst=$(vratio bbs_echo_max_ms bbs_ref_echo_max_ms)
 view_worst=$(vratio echo_max_ms ref_echo_max_ms)
-# both OP LIMIT: met when the median meets the limit in both cases
-both() { [ "$(check "$1" "$3" "$4")" = met ] && [ "$(check "$2" "$3" "$4")" = met ] && echo met || echo MISSED; }
+# versus NOW TODAY -> met, MISSED, or MISSED (within the spreads) when the
+# lowest of now is not above the highest of today; both as vratio gives them
+# ("median (lowest-highest)"), today maybe a median alone.
+versus() { awk -v a="$1" -v b="$2" 'BEGIN {
+  if (a ~ /^nan/ || b ~ /^nan/) { print "n/a"; exit }
+  split(a, x, /[ ()-]+/); split(b, y, /[ ()-]+/)
+  if (x[1] + 0 <= y[1] + 0) print "met"; else if (y[3] != "" && x[2] + 0 <= y[3] + 0) print "MISSED (within the spreads)"; else print "MISSED" }'; }
 
 echo
 echo "The sysop's view beside the BBS case (medians of the runs, lowest-highest; each ratio within a run):"
@@ -181,25 +185,25 @@ g='%-40s %-26s %-26s %-26s %-28s %s\n'
 printf "$g" figure "BBS case (no view)" "sysop's view" "reference, same runs" target result
 printf "$g" "CPU a key, less idle" "$(m bbs_cpu_per_key_less_idle_us) us" "$(m cpu_per_key_less_idle_us) us" \
   "echo $(m bbs_ref_echo_cpu_per_key_us) us" "-" "-"
-printf "$g" "  to the trivial echo's CPU a key" "${bbs_cpu}x" "${view_cpu}x" "1" "BBS <= ${today_cpu}x" \
-  "$(check "$bbs_cpu" "<=" "$today_cpu")"
+printf "$g" "  to the trivial echo's CPU a key" "${bbs_cpu}x" "${view_cpu}x" "1" "BBS <= today's" \
+  "$(versus "$bbs_cpu" "$today_cpu")"
 printf "$g" "  sysop's view / BBS case" "-" "${view_over_bbs}x" "-" "<= 1.3x" "$(check "$view_over_bbs" "<=" 1.3)"
 printf "$g" "system calls a key" "$(m bbs_syscalls_per_key)" "$(m syscalls_per_key)" \
   "echo $(m bbs_ref_echo_syscalls_per_key)" "view <= 6" "$(check "$(v syscalls_per_key)" "<=" 6)"
-printf "$g" "  to the trivial echo's" "${bbs_calls}x" "${view_calls}x" "1" "BBS <= ${today_calls}x" \
-  "$(check "$bbs_calls" "<=" "$today_calls")"
+printf "$g" "  to the trivial echo's" "${bbs_calls}x" "${view_calls}x" "1" "BBS <= today's" \
+  "$(versus "$bbs_calls" "$today_calls")"
 printf "$g" "idle CPU at the menu" "$(m bbs_idle_cpu_percent) %" "$(m idle_cpu_percent) %" \
   "poll loop $(m bbs_ref_tick_cpu_percent) %" "-" "-"
-printf "$g" "  to the bare 100 ms poll loop's" "${bbs_idle}x" "${view_idle}x" "1" "BBS <= ${today_idle}x" \
-  "$(check "$bbs_idle" "<=" "$today_idle")"
-printf "$g" "key to first byte p99 / echo's p99" "${bbs_ratio}x" "${echo_ratio}x" "1" "<= 1.2x; BBS <= ${today_p99}x" \
-  "$(both "$bbs_ratio" "$echo_ratio" "<=" 1.2)$( [ "$(check "$bbs_ratio" "<=" "$today_p99")" = met ] || echo ", BBS MISSED")"
+printf "$g" "  to the bare 100 ms poll loop's" "${bbs_idle}x" "${view_idle}x" "1" "BBS <= today's" \
+  "$(versus "$bbs_idle" "$today_idle")"
+printf "$g" "key to first byte p99 / echo's p99" "${bbs_ratio}x" "${echo_ratio}x" "1" "each <= 1.2x; BBS <= today's" \
+  "$(check "$bbs_ratio" "<=" 1.2), $(check "$echo_ratio" "<=" 1.2); $(versus "$bbs_ratio" "$today_p99")"
 printf "$g" "  p50, door / echo" "$(v bbs_echo_p50_ms) / $(v bbs_ref_echo_p50_ms) ms" \
   "$(v echo_p50_ms) / $(v ref_echo_p50_ms) ms" "-" "-" "-"
 printf "$g" "  p99, door / echo" "$(v bbs_echo_p99_ms) / $(v bbs_ref_echo_p99_ms) ms" \
   "$(v echo_p99_ms) / $(v ref_echo_p99_ms) ms" "-" "-" "-"
-printf "$g" "worst key of a run / echo's worst" "${bbs_worst}x" "${view_worst}x" "1" "<= 1.2x; BBS <= ${today_worst}x" \
-  "$(both "$bbs_worst" "$view_worst" "<=" 1.2)$( [ "$(check "$bbs_worst" "<=" "$today_worst")" = met ] || echo ", BBS MISSED")"
+printf "$g" "worst key of a run / echo's worst" "${bbs_worst}x" "${view_worst}x" "1" "each <= 1.2x; BBS <= today's" \
+  "$(check "$bbs_worst" "<=" 1.2), $(check "$view_worst" "<=" 1.2); $(versus "$bbs_worst" "$today_worst")"
 printf "$g" "  door / echo" "$(v bbs_echo_max_ms) / $(v bbs_ref_echo_max_ms) ms" \
   "$(v echo_max_ms) / $(v ref_echo_max_ms) ms" "-" "-" "-"
 if [ -n "$baseline" ]; then
@@ -215,7 +219,8 @@ if [ -n "$baseline" ]; then
   printf "$g" "  worst key of a run / echo's" "$(vratio base_bbs_echo_max_ms base_bbs_ref_echo_max_ms)x" \
     "$(vratio base_echo_max_ms base_ref_echo_max_ms)x" "-" "-" "-"
 fi
-echo "(BBS case targets: $today_from)"
+echo "today's, the BBS case's ratios before the view's rework ($today_from): CPU ${today_cpu}x, system calls ${today_calls}x,"
+echo "  idle ${today_idle}x, p99 ${today_p99}x, worst key ${today_worst}x"
 echo
 echo "Fixed waits the program keeps (reported apart, never cut):"
 printf '%-62s %-44s %s\n' "start to the first screen, remote, terminal answers nothing" "$(m start_remote_silent_ms) ms" ">= 222 + 667 x 2 ms (the RIP wait)"
