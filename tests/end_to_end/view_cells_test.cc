@@ -237,37 +237,32 @@ TEST_F(ViewCellsTest, ShopScreensShowTheScreensCells) {
     sysop_.Resize(c.width, c.height);
     ASSERT_TRUE(sysop_.Start(std::string("TERM=") + c.term + " " + Quote(helper) + " " + Quote(dump_) + " 1 " +
                              Quote(kesh_)));
-    const bool sixteen = c.sixteen;
-    ASSERT_TRUE(sysop_.WaitFor("Please enter your name below")) << sysop_.Screen();
-    ExpectSameCells("the local logon", sixteen);
-    sysop_.Keys("Enter");
-    ASSERT_TRUE(sysop_.WaitFor("Shall you enter?")) << sysop_.Screen();
-    ExpectSameCells("the approach", sixteen);
-    sysop_.Type("y");
-    ASSERT_TRUE(sysop_.WaitFor("<MORE>")) << sysop_.Screen();
-    ExpectSameCells("the welcome", sixteen);
-    sysop_.Type(" ");
-    ASSERT_TRUE(sysop_.WaitFor("What do you wish to do?")) << sysop_.Screen();
-    ExpectSameCells("the menu", sixteen);
-    sysop_.Type("s");
-    ASSERT_TRUE(sysop_.WaitFor("Sell your Doberman?")) << sysop_.Screen();
-    ExpectSameCells("the sale question", sixteen);
-    sysop_.Type("y");
-    ASSERT_TRUE(sysop_.WaitFor("<MORE>")) << sysop_.Screen();
-    ExpectSameCells("the sale", sixteen);
-    sysop_.Type(" ");
-    ASSERT_TRUE(sysop_.WaitFor("What do you wish to do?")) << sysop_.Screen();
-    sysop_.Type("b");
-    ASSERT_TRUE(sysop_.WaitFor("What do you wish to buy?")) << sysop_.Screen();
-    ExpectSameCells("the price list", sixteen);
-    sysop_.Type("a");
-    ASSERT_TRUE(sysop_.WaitFor("Buy the Angry Hampster?")) << sysop_.Screen();
-    ExpectSameCells("the purchase question", sixteen);
-    sysop_.Type("n");
-    ASSERT_TRUE(sysop_.WaitFor("What do you wish to do?")) << sysop_.Screen();
-    sysop_.Keys("F1");
-    ASSERT_TRUE(sysop_.WaitFor("F1=Help Toggle")) << sysop_.Screen();
-    ExpectSameCells("the key help on the status line", sixteen);
+    // Through every screen of the shop: the keys (tmux key names or, with
+    // text, typed), the text that shows the screen is there, and the screen
+    // to compare, if any.
+    struct Step {
+      const char* keys;
+      bool text;
+      const char* shown;
+      const char* screen;
+    } steps[] = {
+        {"", true, "Please enter your name below", "the local logon"},
+        {"Enter", false, "Shall you enter?", "the approach"},
+        {"y", true, "<MORE>", "the welcome"},
+        {" ", true, "What do you wish to do?", "the menu"},
+        {"s", true, "Sell your Doberman?", "the sale question"},
+        {"y", true, "<MORE>", "the sale"},
+        {" ", true, "What do you wish to do?", nullptr},
+        {"b", true, "What do you wish to buy?", "the price list"},
+        {"a", true, "Buy the Angry Hampster?", "the purchase question"},
+        {"n", true, "What do you wish to do?", nullptr},
+        {"F1", false, "F1=Help Toggle", "the key help on the status line"},
+    };
+    for (const Step& step : steps) {
+      if (*step.keys != '\0') sysop_.Keys(step.keys, step.text);
+      ASSERT_TRUE(sysop_.WaitFor(step.shown)) << sysop_.Screen();
+      if (step.screen != nullptr) ExpectSameCells(step.screen, c.sixteen);
+    }
     sysop_.Type("k");
     EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
   }
