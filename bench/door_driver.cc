@@ -2,13 +2,15 @@
 // pseudo-terminals the way a BBS and a caller drive it, against trivial
 // reference programs measured in the same run.
 //
-//   zz_bench_driver visit  ZEZERAD ref_echo ref_tick
+//   zz_bench_driver visit  ZEZERAD ref_echo ref_tick [EARLIER-ZEZERAD]
 //                                              idle CPU and wakeups at the
 //                                              menu, key-to-echo latency,
 //                                              system calls and CPU a key,
 //                                              peak memory, the fixed waits;
 //                                              with the sysop's view, then as
-//                                              a BBS runs it without one
+//                                              a BBS runs it without one;
+//                                              the earlier build's the same
+//                                              way, between them
 //   zz_bench_driver start  ZEZERAD ref_print  start to the first byte of the
 //                                              shop on a local session, and
 //                                              on a remote one whose terminal
@@ -356,13 +358,16 @@ double CountSyscalls(pid_t pid, Work work) {
 
 // A remote visit on a pseudo-terminal line. view: the sysop's terminal is
 // the door's controlling terminal and shows its screen; otherwise the door
-// has none, as a BBS that runs it in the background starts it. Figures of the
-// run without the view carry the prefix "bbs_".
-int Visit(const std::string& binary, const std::string& refEcho, const std::string& refTick, bool view) {
-  const int idleSeconds = view ? Env("ZZ_BENCH_IDLE_SECONDS", 10) : 0;
+// has none, as a BBS that runs it in the background starts it. Every figure
+// carries the prefix (none for the view, "bbs_" without one, "base_" and
+// "base_bbs_" for the program of an earlier build measured in the same run).
+// Each case has its references measured beside it: the trivial echo program
+// between the door's keys, the bare poll loop after the door's idle time.
+int Visit(const std::string& binary, const std::string& refEcho, const std::string& refTick, bool view,
+          const std::string& prefix) {
+  const int idleSeconds = Env("ZZ_BENCH_IDLE_SECONDS", 10);
   const int samples = Env("ZZ_BENCH_KEYS", 400);
   const int tracedKeys = Env("ZZ_BENCH_TRACED_KEYS", 100);
-  const std::string prefix = view ? "" : "bbs_";
   auto figure = [&prefix](const char* key, double value, const char* unit) {
     Figure((prefix + key).c_str(), value, unit);
   };
@@ -371,7 +376,7 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
   auto sysop = OpenPty(false);
   auto t0 = Clock::now();
   pid_t pid = Spawn({binary, "1", dir}, line->slave, view ? sysop->slave : -1, dir);
-  std::fprintf(stderr, "zz_bench_driver: the door runs as process %d (%s)\n", static_cast<int>(pid),
+  std::fprintf(stderr, "zz_bench_driver: %s runs as process %d (%s)\n", binary.c_str(), static_cast<int>(pid),
                view ? "with the sysop's view" : "without a view");
   line->CloseSlave();
   sysop->CloseSlave();
@@ -395,8 +400,9 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
   while (MsSince(idle0) < idleSeconds * 1000.0) w.Pump(200);
   ProcSample b = SampleProc(pid);
   double idleMs = MsSince(idle0);
-  double cpuPercent = (b.cpuNs - a.cpuNs) / 1e6 / idleMs * 100.0;
-  double wakeups = static_cast<double>(b.voluntary - a.voluntary) / (idleMs / 1000.0);
+  const double idleCpuNs = b.cpuNs - a.cpuNs;
+  double cpuPercent = idleMs > 0 ? idleCpuNs / 1e6 / idleMs * 100.0 : 0;
+  double wakeups = idleMs > 0 ? static_cast<double>(b.voluntary - a.voluntary) / (idleMs / 1000.0) : 0;
 
   // Key to echo: S asks the sale question, N declines it (echoed as N) and
   // the menu comes back. Both keys are measured to their first byte back.
@@ -414,7 +420,10 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
   };
   std::vector<double> door, ref;
   const ProcSample keys0 = SampleProc(pid);
-  double refCpuPerKeyUs = 0;
+  const auto keysStart = Clock::now();
+  double refCpuPerKeyUs = 0, refSyscalls = -1;
+  double keysMs = 0;
+  ProcSample keys1;
   {
     RefEcho echo(refEcho);
     const ProcSample echo0 = SampleProc(echo.pid);
@@ -426,11 +435,21 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
         ::usleep(kThinkMs * 1000);
       });
     }
+    keys1 = SampleProc(pid);
+    keysMs = MsSince(keysStart);
     const ProcSample echo1 = SampleProc(echo.pid);
     refCpuPerKeyUs = (echo1.cpuNs - echo0.cpuNs) / 1e3 / static_cast<double>(ref.size());
+    // The echo program's system calls a key, counted as the door's are.
+    const double calls = CountSyscalls(echo.pid, [&] {
+      for (int i = 0; i < tracedKeys; ++i) echo.Sample();
+    });
+    if (calls >= 0) refSyscalls = calls / tracedKeys;
   }
-  const ProcSample keys1 = SampleProc(pid);
-  const double cpuPerKeyUs = (keys1.cpuNs - keys0.cpuNs) / 1e3 / static_cast<double>(door.size());
+  const double keysCpuNs = keys1.cpuNs - keys0.cpuNs;
+  const double cpuPerKeyUs = keysCpuNs / 1e3 / static_cast<double>(door.size());
+  // Less what the door spends waiting over the same time, as it does idle.
+  const double idleShareNs = idleMs > 0 ? idleCpuNs / idleMs * keysMs : 0;
+  const double cpuLessIdleUs = (keysCpuNs - idleShareNs) / 1e3 / static_cast<double>(door.size());
 
   // The same keys again with strace counting the door's system calls.
   const double syscalls = CountSyscalls(pid, [&] {
@@ -457,12 +476,16 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
   }
   figure("echo_p50_ms", Percentile(door, 50), "ms");
   figure("echo_p99_ms", Percentile(door, 99), "ms");
+  figure("echo_max_ms", Percentile(door, 100), "ms");
   figure("ref_echo_p50_ms", Percentile(ref, 50), "ms");
   figure("ref_echo_p99_ms", Percentile(ref, 99), "ms");
+  figure("ref_echo_max_ms", Percentile(ref, 100), "ms");
   figure("echo_p99_ratio", Percentile(door, 99) / Percentile(ref, 99), "x");
   figure("cpu_per_key_us", cpuPerKeyUs, "us");
+  figure("cpu_per_key_less_idle_us", cpuLessIdleUs, "us");
   figure("ref_echo_cpu_per_key_us", refCpuPerKeyUs, "us");
   if (syscalls >= 0) figure("syscalls_per_key", syscalls / tracedKeys, "calls");
+  if (refSyscalls >= 0) figure("ref_echo_syscalls_per_key", refSyscalls, "calls");
   figure("peak_rss_mib", static_cast<double>(ru.ru_maxrss) / 1024.0, "MiB");
   figure("start_to_approach_remote_ms", approachMs, "ms");
   figure("kick_to_exit_ms", kickToExitMs, "ms");
@@ -714,15 +737,20 @@ int main(int argc, char** argv) {
     if (ec) Fail(std::string("no such program: ") + argv[i]);
     programs.push_back(p.string());
   }
-  if (mode == "visit" && programs.size() == 3) {
-    if (Visit(programs[0], programs[1], programs[2], true) != 0) return 1;
-    return Visit(programs[0], programs[1], programs[2], false);
+  if (mode == "visit" && (programs.size() == 3 || programs.size() == 4)) {
+    // With an earlier build, its visits come between this one's, so that
+    // both see the same machine.
+    const bool baseline = programs.size() == 4;
+    if (Visit(programs[0], programs[1], programs[2], true, "") != 0) return 1;
+    if (baseline && Visit(programs[3], programs[1], programs[2], true, "base_") != 0) return 1;
+    if (Visit(programs[0], programs[1], programs[2], false, "bbs_") != 0) return 1;
+    return baseline ? Visit(programs[3], programs[1], programs[2], false, "base_bbs_") : 0;
   }
   if (mode == "start" && programs.size() == 2) return Start(programs[0], programs[1]);
   if (mode == "banner" && programs.size() == 1) return Banner(programs[0]);
   if (mode == "flood" && programs.size() == 1) return Flood(programs[0]);
   std::fprintf(stderr,
-               "usage: %s visit ZEZERAD ref_echo ref_tick\n"
+               "usage: %s visit ZEZERAD ref_echo ref_tick [EARLIER-ZEZERAD]\n"
                "       %s start ZEZERAD ref_print\n"
                "       %s banner ZEZERAD\n"
                "       %s flood ZEZERAD\n",

@@ -49,6 +49,21 @@ void EndStatusFrame(const SavedLocal& saved) {
   if (!Door.LocalScreenOff) CursorShow();
 }
 
+// True when the frame would leave the screen as it finds it: the window
+// above the status row, the cursor shown as the frame leaves it, the
+// console's colours those of the session (the local ANSI interpreter may
+// have set others, which the frame puts back).
+bool FrameKeepsTheScreen() {
+  const TextScreen& s = LocalScreen();
+  if (s.winLeft != 1 || s.winTop != 1 || s.winRight != TextScreen::kColumns || s.winBottom != Door.ScreenRows - 1)
+    return false;
+  if (s.cursorVisible == (Door.LocalScreenOff != 0)) return false;
+  if (!Door.LocalColour) return true;
+  const int fore = Door.LocalFore;
+  const int attr = (fore & 0x0F) | (fore > 15 ? 0x80 : 0) | ((Door.LocalBack & 0x07) << 4);
+  return s.attr == attr;
+}
+
 // Writes on the status row from the column, never into the last column: a
 // character there would scroll the whole screen.
 void WriteStatusText(int column, std::string_view text) {
@@ -102,18 +117,22 @@ void DrawClock(std::int32_t secondsLeft) {
 }  // namespace
 
 void UpdateStatusLine() {
+  Elapsed elapsed = ElapsedTime();
+  std::int16_t left = MinutesLeft();
+  const bool expired = left < Door.ExpireBelow && Door.EnforceTimeLimit;
+  std::int32_t secondsLeft = (static_cast<std::int32_t>(Door.MinutesAllowed) + Door.SysopTimeAdjust) * 60 -
+                             (3600 * elapsed.hours + 60 * elapsed.minutes + elapsed.seconds);
+  std::int32_t shownSeconds = secondsLeft < 0 ? -secondsLeft % 60 : secondsLeft % 60;
+  // Within the second shown nothing on the row changes: the screen is left
+  // as it is, so that a key wait in the same second costs the view nothing.
+  if (!Door.StatusRedraw && !expired && shownSeconds == Door.ClockShown && FrameKeepsTheScreen()) return;
   SavedLocal saved = BeginStatusFrame();
   if (Door.StatusRedraw) {
     DrawCallerAndTitle();
     Door.StatusRedraw = 0;
     Door.ClockShown = 999;
   }
-  Elapsed elapsed = ElapsedTime();
-  std::int16_t left = MinutesLeft();
-  if (left < Door.ExpireBelow && Door.EnforceTimeLimit) TimeRunOut(saved);
-  std::int32_t secondsLeft = (static_cast<std::int32_t>(Door.MinutesAllowed) + Door.SysopTimeAdjust) * 60 -
-                             (3600 * elapsed.hours + 60 * elapsed.minutes + elapsed.seconds);
-  std::int32_t shownSeconds = secondsLeft < 0 ? -secondsLeft % 60 : secondsLeft % 60;
+  if (expired) TimeRunOut(saved);
   if (shownSeconds != Door.ClockShown) {
     DrawClock(secondsLeft);
     Door.ClockShown = static_cast<std::int16_t>(shownSeconds);

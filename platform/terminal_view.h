@@ -1,8 +1,12 @@
 // The live view of the in-memory screen on the sysop's terminal, the
-// controlling terminal (/dev/tty), through ncurses. The view only reads the
-// screen: it draws it before the program waits (through the wait hooks) and
-// once more when the program ends. CP437 is drawn as Unicode, PC colours as
-// the terminal's, blink as blink or bold.
+// controlling terminal (/dev/tty). The view only reads the screen: it draws
+// it before the program waits (through the wait hooks) and once more when the
+// program ends. A drawing sends only the cells that differ from what the
+// terminal shows, in one write(), and nothing at all when the screen has not
+// changed since the last one. The terminal is driven through its terminfo
+// description (the ncurses terminfo library): CP437 is drawn as Unicode, PC
+// colours as the terminal's, bright ones as bright colours (or bold where the
+// terminal has 8), blink as blink.
 //
 // Nothing is drawn until the program has said where the caller is: until
 // then the screen stays in memory, so that a controlling terminal that turns
@@ -19,7 +23,9 @@
 // ZEZERAD_NO_TERMINAL keeps the view off without a word.
 //
 // The terminal is restored on every way out: the program stop, exit(), and
-// fatal signals (there with a prepared reset sequence and tcsetattr only).
+// fatal signals (there with a prepared reset sequence and tcsetattr only); a
+// stop signal (SIGTSTP) restores it too, and the view is drawn whole again
+// when the program continues.
 #pragma once
 
 #include <cstddef>

@@ -65,6 +65,42 @@ TEST_F(StatusLineTest, DrawsCallerTitleAndClockAndPutsTheScreenBack) {
   EXPECT_EQ(Door.StatusRedraw, 0);
 }
 
+// Within the second the clock shows, the key wait's look at the status line
+// leaves the screen untouched (the view then has nothing to draw); what the
+// status frame puts back (colours the ANSI interpreter set, a hidden cursor,
+// the whole screen as the window) it still puts back.
+TEST_F(StatusLineTest, WithinTheSecondShownTheScreenIsLeftAlone) {
+  At(3, 20);
+  UpdateStatusLine();
+  const std::uint64_t drawn = LocalScreen().generation;
+  UpdateStatusLine();
+  EXPECT_EQ(LocalScreen().generation, drawn);
+
+  struct Case {
+    const char* name;
+    void (*disturb)();
+  } cases[] = {
+      {"a colour the ANSI interpreter set", [] { ConsoleSetForeground(12); }},
+      {"a hidden cursor", [] { ConsoleSetCursorVisible(false); }},
+      {"the whole screen as the window", [] { ConsoleWindow(1, 1, 80, 25); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.disturb();
+    UpdateStatusLine();
+    EXPECT_EQ(LocalScreen().attr, 0x07);
+    EXPECT_TRUE(LocalScreen().cursorVisible);
+    EXPECT_EQ(LocalScreen().winBottom, 24);
+    EXPECT_EQ(Clock(), "6:40");
+  }
+
+  const std::uint64_t before = LocalScreen().generation;
+  At(3, 21);
+  UpdateStatusLine();
+  EXPECT_NE(LocalScreen().generation, before);
+  EXPECT_EQ(Clock(), "6:39");
+}
+
 TEST_F(StatusLineTest, TheClockCountsDownTheCallersTime) {
   struct Case {
     int minute, second;

@@ -101,7 +101,7 @@ for deb in "$out"/packages/*.deb "$out"/packages/*.ddeb; do
     fail "lintian on $(basename "$deb"): $(grep -E '^[EW]: ' "$out/lintian.log" || cat "$out/lintian.log")"
 done
 [ "$(dpkg-deb -f "$program_deb" Version)" = "$version" ] || fail "the program package's version is not $version"
-case $(dpkg-deb -f "$program_deb" Depends) in *libncursesw*) ;; *) fail "the program package does not depend on ncurses" ;; esac
+case $(dpkg-deb -f "$program_deb" Depends) in *libtinfo*|*libncursesw*) ;; *) fail "the program package does not depend on ncurses" ;; esac
 
 # The example door against the installed kit only.
 cmake -S "$source/examples" -B "$out/example" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" \

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,22 @@
 #include "platform/before_wait.h"
 #include "support/pty_child.h"
 #include "support/pty_pair.h"
+
+namespace {
+
+// The terminal whose write() calls the test counts, and the count.
+int gCountedFd = -1;
+long gCountedWrites = 0;
+
+}  // namespace
+
+// The fake of the terminal's side that counts: every write() of the test
+// program comes here and goes on to the kernel as it is; those to the
+// counted terminal are counted.
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+  if (fd == gCountedFd) ++gCountedWrites;
+  return ::syscall(SYS_write, fd, data, size);
+}
 
 namespace {
 
@@ -98,6 +115,90 @@ TEST(TerminalView, DrawsReadsKeysAndRestores) {
   EXPECT_EQ(child.Wait(&modes), 255);
   EXPECT_TRUE(modes.c_lflag & ECHO);
   EXPECT_TRUE(modes.c_lflag & ICANON);
+}
+
+// What a drawing sends leaves in one write(), however much it holds (here
+// far more than any buffer of a terminal library); a screen that has not
+// changed since sends nothing.
+TEST(TerminalView, EveryDrawingIsOneWrite) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  PtyChild child;
+  ASSERT_TRUE(child.Start([&](int) {
+    ::close(report[0]);
+    AllowTerminalViewForTests();
+    ConsoleWrite("start");
+    RunBeforeWaitHooks();
+    if (!TerminalViewActive()) ::_exit(3);
+    gCountedFd = TerminalViewFd();
+    struct Case {
+      const char* name;
+      void (*change)();
+    } cases[] = {
+        {"every cell in colours of its own",
+         [] {
+           ConsoleGotoXY(1, 1);
+           for (int i = 0; i < 24 * 80 - 1; ++i) {
+             ConsoleSetForeground(i % 16);
+             ConsoleSetBackground(i / 16 % 8);
+             ConsoleWriteChar(static_cast<char>('A' + i % 26));
+           }
+         }},
+        {"the clock's one cell", [] { ConsoleWrite("9"); }},
+        {"nothing", [] {}},
+        {"a bell", [] { ConsoleWriteChar('\a'); }},
+    };
+    std::string counts;
+    for (const Case& c : cases) {
+      const long before = gCountedWrites;
+      c.change();
+      RunBeforeWaitHooks();
+      counts += std::string(c.name) + ": " + std::to_string(gCountedWrites - before) + "\n";
+    }
+    (void)!::write(report[1], counts.data(), counts.size());
+    ::close(report[1]);
+    ConsoleWrite("done");
+    RunBeforeWaitHooks();
+    ::_exit(0);
+  }));
+  ::close(report[1]);
+  std::string out;
+  EXPECT_TRUE(child.ReadUntil(out, "done"));
+  std::string counts;
+  char buf[512];
+  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) counts.append(buf, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  EXPECT_EQ(counts,
+            "every cell in colours of its own: 1\n"
+            "the clock's one cell: 1\n"
+            "nothing: 0\n"
+            "a bell: 1\n");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// A stop signal gives the sysop the terminal back as it was (where the
+// system then stops the program: not here, where the program leads its own
+// session as under a board), and the view takes it up again, drawn whole;
+// the keys go on.
+TEST(TerminalView, StopSignalRestoresTheTerminalAndTheViewComesBack) {
+  PtyChild child;
+  ASSERT_TRUE(child.Start([](int) {
+    AllowTerminalViewForTests();
+    ConsoleWrite("the shop");
+    RunBeforeWaitHooks();
+    if (!TerminalViewActive()) ::_exit(3);
+    ::_exit(ReadKey() == 'x' ? 0 : 4);
+  }));
+  std::string out;
+  ASSERT_TRUE(child.ReadUntil(out, "the shop"));
+  out.clear();
+  ASSERT_EQ(::kill(child.pid, SIGTSTP), 0);
+  ASSERT_TRUE(child.ReadUntil(out, "the shop"));
+  const std::size_t left = out.find("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << ::testing::PrintToString(out);
+  EXPECT_NE(out.find("\x1b[?1049h", left), std::string::npos) << ::testing::PrintToString(out);
+  ASSERT_EQ(::write(child.master, "x", 1), 1);
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST(TerminalView, FatalSignalRestoresTheTerminal) {
