@@ -48,7 +48,7 @@ void ClearLocalScreen() {
 // driver is chosen: the devices of COM1-COM64, XFOSSIL, UTF-8.
 void HandSettingsToTransport() {
   for (int port = 1; port <= static_cast<int>(kPortDevices); ++port)
-    SerialSetPortDevice(port, Door.PortDevice[static_cast<std::size_t>(port - 1)].view());
+    SerialSetPortDevice(port, Door.PortDevice[static_cast<std::size_t>(port - 1)]);
   SerialSetExternalFossil(Door.ExternalFossil != 0);
   SerialSetUtf8(Door.CallerUtf8 != 0);
 }

@@ -74,7 +74,7 @@ std::string VisitLogLine() {
 
 void WriteVisitLog() {
   if (Door.VisitLogPath.empty()) return;
-  const std::string path = Door.VisitLogPath.str();
+  const std::string path = Door.VisitLogPath;
   int error = 0;
   const int fd = OpenAppendFile(path, kVisitLogOpenAttempts, error);
   // One write for the whole line: with O_APPEND the lines of nodes that end
