@@ -17,6 +17,11 @@ constexpr std::uint8_t GraphicsPlain = 1;
 constexpr std::uint8_t GraphicsAnsi = 3;
 constexpr std::uint8_t GraphicsRip = 5;
 
+// Values of CommType (DOOR32.SYS line 1: how the caller is reached).
+constexpr std::uint8_t CommTypeLocal = 0;
+constexpr std::uint8_t CommTypeSerial = 1;
+constexpr std::uint8_t CommTypeTelnet = 2;
+
 // Values of BbsType (which drop file is read).
 constexpr std::uint8_t BbsMaintenance = 0;
 constexpr std::uint8_t BbsLocal = 1;

@@ -151,13 +151,14 @@ class Door32Visit : public VisitTest {
   }
 
   // Starts the door as the board does: in the scratch directory, the socket
-  // inherited, no terminal of its own.
+  // inherited, no terminal of its own, stdout and stderr into the board's
+  // log.
   void StartDoor32() {
     door_ = ::fork();
     ASSERT_GE(door_, 0);
     if (door_ == 0) {
       ::setsid();
-      ::setenv("ZEZERAD_NO_TERMINAL", "1", 1);
+      ::unsetenv("ZEZERAD_NO_TERMINAL");  // no terminal at all, as under a board
       if (::chdir(dir_.c_str()) != 0) ::_exit(120);
       int null = ::open("/dev/null", O_RDWR);
       int log = ::open((dir_ + "/door.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -220,25 +221,33 @@ TEST_F(Door32Visit, TelnetCallerBuysAnAnimalAndHangsUp) {
   ExpectSavedAndUnlocked(AfterHampster());
 }
 
-// A board that writes "local" on line 1 while it hands over the caller's
-// socket on line 2: no local session where no sysop sits, but the reason on
-// the standard error and in ERROR.LOG, and an orderly end.
-TEST_F(Door32Visit, LocalCommTypeOverTheCallersSocketIsRefused) {
+// A board that writes "local" on line 1 and hands over the caller's socket
+// on line 2, as one does on Linux for every caller: the socket is the
+// caller's telnet line, and the visit says nothing about it anywhere.
+TEST_F(Door32Visit, LocalCommTypeWithTheCallersSocketIsItsTelnetLine) {
   MakeKesh("--remote " + Quote(drop_));
   TelnetCaller caller(Connect());
-  const std::string fd = std::to_string(server_);
   WriteDoor32Sys("", "0");
   StartDoor32();
+  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << DoorOutput();
+  EXPECT_EQ(caller.Commands().front(), B({kIac, kWill, 1})) << "no telnet on the socket";
+  caller.Send("y");
+  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+  caller.Send("b");
+  ASSERT_TRUE(caller.WaitFor("What do you wish to buy?")) << caller.Text();
+  caller.Send("a");
+  ASSERT_TRUE(caller.WaitFor("Buy the Angry Hampster?")) << caller.Text();
+  caller.Send("y");
+  ASSERT_TRUE(caller.WaitFor("Thank you! I know you'll be so happy")) << caller.Text();
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+  caller.HangUp();
   EXPECT_EQ(WaitForDoor(), 0) << DoorOutput();
-  const std::string said = "ERROR: DOOR32.SYS says local (line 1 is 0), but line 2 names descriptor " + fd +
-                           ", a connected socket.";
-  const std::string why = "The board may be writing the wrong comm type: have it write 2 (telnet) on line 1.";
-  EXPECT_NE(DoorOutput().find(said + "\n"), std::string::npos) << DoorOutput();
-  EXPECT_NE(DoorOutput().find(why + "\n"), std::string::npos) << DoorOutput();
-  const std::string log = ReadFile(dir_ + "/ERROR.LOG");
-  EXPECT_NE(log.find(said + "\r\n" + why + "\r\n"), std::string::npos) << log;
-  EXPECT_FALSE(caller.WaitFor("Shall you enter?", 1)) << caller.Text();
-  ExpectSavedAndUnlocked(before_);
+  ExpectSavedAndUnlocked(AfterHampster());
+  EXPECT_EQ(DoorOutput(), "");
+  EXPECT_FALSE(fs::exists(dir_ + "/ERROR.LOG")) << ReadFile(dir_ + "/ERROR.LOG");
 }
 
 // Bytes that hold no key are read as fast as the caller sends them: a key

@@ -174,12 +174,14 @@ class DoorProcess {
     std::vector<std::string> args;
     std::vector<std::string> env;  // NAME=value added to (or replacing in) the test's environment
     int lineFd = -1;  // standard input and output (the BBS's line); else /dev/null
+    bool viewAllowed = false;  // ZEZERAD_NO_TERMINAL left unset: the view may start where the door allows it
   };
   explicit DoorProcess(const Options& o) {
     std::vector<std::string> args = o.args;
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.emplace_back("ZEZERAD_NO_TERMINAL=1");
+    if (!o.viewAllowed) env.emplace_back("ZEZERAD_NO_TERMINAL=1");
+    std::erase_if(env, [&](const std::string& e) { return o.viewAllowed && e.rfind("ZEZERAD_NO_TERMINAL=", 0) == 0; });
     // An entry given here takes the place of the inherited one of its name.
     for (const std::string& e : o.env) {
       const std::string name = e.substr(0, e.find('=') + 1);
