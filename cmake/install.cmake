@@ -7,6 +7,8 @@ install(TARGETS ZEZERAD RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT pr
 # The sample generator under a name that says whose it is and what it makes.
 install(PROGRAMS $<TARGET_FILE:make_sample_kesh> DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME zezerad-sample-kesh COMPONENT program)
+install(PROGRAMS $<TARGET_FILE:show_player> DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME zezerad-show-player COMPONENT program)
 # The manual page carries the project's version.
 configure_file(${PROJECT_SOURCE_DIR}/docs/ZEZERAD.1.in ${PROJECT_BINARY_DIR}/doc/ZEZERAD.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/doc/ZEZERAD.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
