@@ -40,8 +40,9 @@ void AppendRecord(const std::vector<std::string>& lines) {
 }  // namespace
 
 // Which stderr is the caller's line, or may be before the line is known:
-// - the controlling terminal, when it is a board's (rule in
-//   platform/controlling_terminal.h);
+// - any, on a terminal a board made for the door (rule in
+//   platform/controlling_terminal.h): stderr is that terminal, or a pipe
+//   the board may show the caller as well as log (one does);
 // - another terminal that is standard input or output: a board may hand a
 //   terminal over without making it the door's own;
 // - a pipe or socket that is standard input's or output's while standard
@@ -56,12 +57,10 @@ bool StderrIsCallersLine() {
   if (!Stat(2, err)) return true;  // nothing to write to
   for (int fd : gCallerFds)
     if (SameOpenFile(2, fd)) return true;
+  if (ControllingTerminalOwner() == TerminalOwner::Board) return true;
   if (S_ISREG(err.st_mode)) return false;
   const bool sharesStdio = SameOpenFile(2, 0) || SameOpenFile(2, 1);
-  if (::isatty(2)) {
-    if (IsControllingTerminal(2)) return ControllingTerminalOwner() == TerminalOwner::Board;
-    return sharesStdio;
-  }
+  if (::isatty(2)) return !IsControllingTerminal(2) && sharesStdio;
   return sharesStdio && !::isatty(0) && CanCarryCaller(0);
 }
 

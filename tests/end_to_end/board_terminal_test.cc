@@ -109,9 +109,9 @@ struct BoardRun {
 };
 
 // DOOR.SYS names COM1, whose device is there (a line the test holds), and
-// the node control file has no FOSSIL: refused, with the fix in the board's
-// log and in ERROR.LOG, and not one byte on the board's terminal or on the
-// serial line. The same when tmux variables come from a board started in a
+// the node control file has no FOSSIL: refused, with the fix in ERROR.LOG
+// only (a board may show the door's stderr to the caller), and not one byte
+// on the board's terminal or on the serial line. The same when tmux variables come from a board started in a
 // tmux window: the door's terminal is the board's, not that window. The
 // sysop's own look-alikes, and SYSOPTERMINAL, get the serial visit with the
 // view on the terminal.
@@ -155,12 +155,9 @@ TEST(BoardTerminal, SerialRouteOnTheBoardsTerminalIsRefusedUnlessTheTerminalIsTh
         "The caller is most likely on that terminal: add FOSSIL to the node control file,",
         "or use the board's socket route (BBSTYPE DOOR32). If the caller really is on COM1 and this terminal is yours, "
         "add SYSOPTERMINAL."};
-    std::string onStderr, inLog;
-    for (const std::string& line : said) {
-      onStderr += "ZEZERAD Node 1: " + line + "\n";
-      inLog += line + "\r\n";
-    }
-    EXPECT_EQ(run.BoardLog(), onStderr);
+    std::string inLog;
+    for (const std::string& line : said) inLog += line + "\r\n";
+    EXPECT_EQ(run.BoardLog(), "");
     EXPECT_EQ(run.ErrorLog().rfind("ZEZERAD - Node 1 - ", 0), 0u) << run.ErrorLog();
     EXPECT_NE(run.ErrorLog().find(inLog), std::string::npos) << run.ErrorLog();
     run.board.HangUp();
