@@ -150,9 +150,14 @@ void NoteStdioIsTheLine() {
 // the sysop has named on purpose (DEVICEn naming a bridge's pseudo-terminal).
 bool PortIsControllingTerminal(int port) { return IsControllingTerminalDevice(SerialPortDevice(port)); }
 
-// The view is allowed on a terminal that is the sysop's. "There is no
-// terminal" is a board's normal case and is not said on every visit.
+// The view is allowed on a terminal that is the sysop's. No terminal at all,
+// or one the door was not handed, is a board's normal case: no view, and
+// nothing said about it on every visit.
 void AllowView(TerminalOwner owner) {
+  if (owner == TerminalOwner::NotHanded) {
+    DisableTerminalView();
+    return;
+  }
   AllowTerminalView(owner != TerminalOwner::None && !StderrIsCallersLine());
 }
 

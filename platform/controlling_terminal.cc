@@ -92,13 +92,13 @@ bool SysopsLookAlike(dev_t tty) {
 TerminalOwner ControllingTerminalOwner() {
   const dev_t tty = ControllingTerminalDevice();
   if (tty == 0) return TerminalOwner::None;
-  // A terminal the door was not handed as its standard input or output is
-  // no line of the caller's.
-  if (!IsControllingTerminal(0) && !IsControllingTerminal(1)) return TerminalOwner::Sysop;
+  const bool onStdio = IsControllingTerminal(0) || IsControllingTerminal(1);
+  if (!onStdio && !IsControllingTerminal(2)) return gClaimed ? TerminalOwner::Sysop : TerminalOwner::NotHanded;
   // A job of a shell with job control: the sysop's.
   if (::getpgrp() != ::getsid(0)) return TerminalOwner::Sysop;
   if (gClaimed || SysopsLookAlike(tty)) return TerminalOwner::Sysop;
-  return TerminalOwner::Board;
+  // Only stderr there: the console a board logs its doors' messages on.
+  return onStdio ? TerminalOwner::Board : TerminalOwner::NotHanded;
 }
 
 void ClaimControllingTerminal(bool claimed) { gClaimed = claimed; }

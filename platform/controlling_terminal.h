@@ -32,10 +32,18 @@ bool SameOpenFile(int a, int b);
 // window passes the same variables on, but its doors' terminals are not
 // that one. Any other look-alike (xterm -e, script) is taken for a board's;
 // the control file's SYSOPTERMINAL says otherwise.
+//
+// A terminal that is none of the door's standard input, output and error
+// was not handed to the door: the program that started it kept the
+// terminal for itself (a board running in the foreground of its console
+// starts a socket door with /dev/null there and stderr into its log). Nor
+// was one that is only stderr, in a session as a board's. The door leaves
+// such a terminal alone, unless the sysop says it is theirs (SYSOPTERMINAL).
 enum class TerminalOwner {
-  None,   // no controlling terminal at all
-  Sysop,  // the sysop's own (also: standard input and output are not it)
-  Board,  // a terminal a board made for the door: the caller is on it
+  None,       // no controlling terminal at all
+  NotHanded,  // one the door was not handed on standard input or output
+  Sysop,      // the sysop's own
+  Board,      // a terminal a board made for the door: the caller is on it
 };
 TerminalOwner ControllingTerminalOwner();
 // The sysop says the terminal is theirs (SYSOPTERMINAL): from now on a

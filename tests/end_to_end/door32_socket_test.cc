@@ -7,10 +7,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <thread>
 
+#include "support/pty_pair.h"
 #include "visit_fixture.h"
 
 namespace visit {
@@ -153,11 +155,17 @@ class Door32Visit : public VisitTest {
   // Starts the door as the board does: in the scratch directory, the socket
   // inherited, no terminal of its own, stdout and stderr into the board's
   // log.
-  void StartDoor32() {
+  // console: a terminal the board runs in the foreground of, which is then
+  // the door's controlling terminal too (not its standard input or output).
+  void StartDoor32(int console = -1) {
     door_ = ::fork();
     ASSERT_GE(door_, 0);
     if (door_ == 0) {
       ::setsid();
+      if (console >= 0) {
+        ::ioctl(console, TIOCSCTTY, 0);
+        ::setenv("TERM", "xterm-256color", 1);
+      }
       ::unsetenv("ZEZERAD_NO_TERMINAL");  // no terminal at all, as under a board
       if (::chdir(dir_.c_str()) != 0) ::_exit(120);
       int null = ::open("/dev/null", O_RDWR);
@@ -248,6 +256,30 @@ TEST_F(Door32Visit, LocalCommTypeWithTheCallersSocketIsItsTelnetLine) {
   ExpectSavedAndUnlocked(AfterHampster());
   EXPECT_EQ(DoorOutput(), "");
   EXPECT_FALSE(fs::exists(dir_ + "/ERROR.LOG")) << ReadFile(dir_ + "/ERROR.LOG");
+}
+
+// A board running in the foreground of its console (the sysop's terminal)
+// starts the socket door with that console as the door's controlling
+// terminal, its standard input and output at /dev/null: the console is the
+// board's, and not a byte of the sysop's view is drawn on it, nor a key read.
+TEST_F(Door32Visit, TheBoardsOwnConsoleIsLeftAlone) {
+  MakeKesh("--remote " + Quote(drop_));
+  support::PtyPair console({.raw = true, .rows = 25, .columns = 80, .nonBlockingMaster = true});  // no echo
+  ASSERT_TRUE(console.Open());
+  TelnetCaller caller(Connect());
+  WriteDoor32Sys();
+  StartDoor32(console.slave);
+  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << DoorOutput();
+  ASSERT_TRUE(console.Write("\x1b[21~"));  // F10 on the board's console: not the door's
+  caller.Send("n");
+  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
+  caller.Send(" ");
+  EXPECT_EQ(WaitForDoor(), 0) << DoorOutput();
+  EXPECT_EQ(caller.Text().find("terminated"), std::string::npos) << caller.Text();
+  char buf[4096];
+  const ssize_t n = ::read(console.master, buf, sizeof buf);
+  EXPECT_LE(n, 0) << std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_EQ(DoorOutput(), "");
 }
 
 // Bytes that hold no key are read as fast as the caller sends them: a key
