@@ -28,10 +28,13 @@ bool SameOpenFile(int a, int b);
 // what the program that made the terminal leaves in the environment: a tmux
 // window or a screen window made for the door (its session's leader was
 // started by the tmux server that TMUX names, or the screen that STY names),
-// and ssh -t (SSH_TTY names the terminal). A board started from such a
-// window passes the same variables on, but its doors' terminals are not
-// that one. Any other look-alike (xterm -e, script) is taken for a board's;
-// the control file's SYSOPTERMINAL says otherwise.
+// and ssh -t (SSH_TTY names the terminal). Each counts only when the session
+// was started for the door: the door leads it, or only shells stand between
+// the two. A board started in such a window passes the same variables on,
+// and its doors' terminals are not that one (or are the board's console,
+// where the door draws nothing either). Any other look-alike (xterm -e,
+// script) is taken for a board's; the control file's SYSOPTERMINAL says
+// otherwise.
 //
 // A terminal that is none of the door's standard input, output and error
 // was not handed to the door: the program that started it kept the

@@ -251,6 +251,25 @@ TEST_F(SysopTerminalTest, TheSysopsOwnTmuxWindowForTheDoorShowsTheView) {
   EXPECT_TRUE(ReadFile(kesh_ + "player.dat") == before_);
 }
 
+// A board run as a tmux window's command (wwivd, sbbs) starts the door on
+// the window's terminal, which the board keeps as its console: a program
+// other than a shell stands between the window's session and the door
+// (here timeout, which starts its command as a board does). The door takes
+// the terminal for a board's: the serial route without FOSSIL is refused,
+// and nothing is drawn on the window or sent down the serial line.
+TEST_F(SysopTerminalTest, ABoardInATmuxWindowKeepsItsTerminal) {
+  std::string tty = StartCaller();
+  MakeKesh("--remote " + Quote(drop_) + " --device " + Quote(tty));
+  ASSERT_TRUE(sysop_.StartAsPaneCommand("timeout --foreground 60 " + Quote(binary_) + " 1 " + Quote(kesh_)));
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
+  EXPECT_NE(ReadFile(dir_ + "/ERROR.LOG").find("ERROR: The drop file names COM1"), std::string::npos)
+      << ReadFile(dir_ + "/ERROR.LOG");
+  const std::string window = sysop_.Screen();  // empty but for tmux's note on the pane's end
+  EXPECT_EQ(window.find("Zez Erad"), std::string::npos) << window;
+  EXPECT_EQ(window.find("ERROR"), std::string::npos) << window;
+  EXPECT_EQ(caller_.Screen().find("Rahkar"), std::string::npos) << caller_.Screen();
+}
+
 // At a shell prompt, as a sysop tries the door first: KESH's directory typed
 // without its "/", and no node control file in it. The message shows at the
 // prompt, as plain text; so does why there is no view on a dumb terminal,
