@@ -224,20 +224,31 @@ void DecideViewOnLine(TerminalOwner owner, bool remote, LineDriver driver) {
   StopProgram(0);
 }
 
-// DOOR32.SYS comm type 0 ("local"), by what line 2 names:
-// - the caller's connected stream socket: a board that means the socket by
-//   "local" (one does so on Linux for every caller); the door speaks telnet
-//   on it as for comm type 2;
-// - no line (-1, 0, or a descriptor the door was not given) on a terminal a
-//   board made for the door: the caller is on the door's standard input and
-//   output, which the board relays, as FOSSIL gives it;
-// - the same elsewhere: a local session, the sysop's own;
-// - another descriptor that is open (a pipe, a file, a terminal): neither,
-//   refused, since the door cannot tell what the board means.
+// DOOR32.SYS comm type 0 ("local"):
+// - on a terminal a board made for the door, the caller is on the door's
+//   standard input and output, which the board relays, as FOSSIL gives it
+//   (Synchronet's and ENiGMA's standard I/O routes write -1 on line 2;
+//   WWIV's names its own socket there, which its doors inherit while it
+//   goes on reading it);
+// - elsewhere, with the caller's connected stream socket on line 2: a board
+//   that means the socket by "local" (WWIV's socket route, for every
+//   caller); the door speaks telnet on it as for comm type 2;
+// - elsewhere with no line (-1, 0, or a descriptor the door was not given):
+//   a local session, the sysop's own;
+// - elsewhere with another descriptor that is open (a pipe, a file, a
+//   terminal): neither, refused, since the door cannot tell what the board
+//   means.
 void ResolveLocalDoor32(TerminalOwner owner) {
   if (Door.BbsType != BbsDoor32 || !Door.LocalMode) return;
   const int fd = Door.CommHandle;
   Door.CommHandle = -1;  // a local session has no inherited line
+  if (owner == TerminalOwner::Board) {
+    Door.LocalMode = 0;
+    Door.UseFossil = 1;
+    Door.ComPort = 1;
+    NoteStdioIsTheLine();
+    return;
+  }
   if (IsCallersSocket(fd)) {
     Door.LocalMode = 0;
     Door.CommType = CommTypeTelnet;
@@ -251,12 +262,6 @@ void ResolveLocalDoor32(TerminalOwner owner) {
                        ", which is " + DescriptorKind(fd) + ".",
                    {"Line 2 is -1 or 0 for no line, or the caller's connected socket.", kStdioLineHint[0],
                     kStdioLineHint[1]});
-  }
-  if (owner == TerminalOwner::Board) {
-    Door.LocalMode = 0;
-    Door.UseFossil = 1;
-    Door.ComPort = 1;
-    NoteStdioIsTheLine();
   }
 }
 

@@ -5,6 +5,7 @@
 // The sysop's own terminals that look the same (ssh -t, a tmux window made
 // for the door) and a shell's terminal are the sysop's.
 #include <errno.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <mutex>
@@ -168,19 +169,24 @@ TEST(BoardTerminal, SerialRouteOnTheBoardsTerminalIsRefusedUnlessTheTerminalIsTh
 }
 
 // DOOR32.SYS as a board writes it for a door on its standard input and
-// output: comm type 0 ("local") and no handle (-1, or 0). The caller on the
-// board's terminal gets the shop; the sysop's view (its status line) never
-// reaches them, and the visit is saved when they hang up.
-TEST(BoardTerminal, Door32LocalWithoutAHandleIsTheCallerOnStandardInputAndOutput) {
+// output: comm type 0 ("local") and no handle (-1, or 0), or the board's own
+// socket to the caller, which the door inherits while the board goes on
+// reading it (WWIV's STDIO chains). The caller on the board's terminal gets
+// the shop; the sysop's view (its status line) never reaches them, nothing
+// goes down the board's socket, and the visit is saved when they hang up.
+TEST(BoardTerminal, Door32LocalOnTheBoardsTerminalIsTheCallerOnStandardInputAndOutput) {
   if (!support::BuiltPrograms().Ready()) GTEST_FAIL() << support::BuiltPrograms().missing;
-  for (const char* handle : {"-1", "0"}) {
+  int boards[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, boards), 0);  // inherited by the door
+  const std::string boardsSocket = std::to_string(boards[1]);
+  for (const std::string& handle : {std::string("-1"), std::string("0"), boardsSocket}) {
     SCOPED_TRACE(handle);
     BoardRun run;
     ASSERT_EQ(run.Make("--remote " + Quote(run.drop)), "");
     run.Write(run.kesh + "node1.dat", "BBSTYPE DOOR32\r\nBBSDROP " + run.drop + "\r\n");
     std::string door32;
-    for (const char* line : {"0", handle, "38400", "Synchronet 3.22", "1", "Brannoc Dale", "Brannoc", "30", "60",
-                             "1", "1"})
+    for (const char* line : {"0", handle.c_str(), "38400", "Synchronet 3.22", "1", "Brannoc Dale", "Brannoc", "30",
+                             "60", "1", "1"})
       door32 += std::string(line) + "\r\n";
     run.Write(run.drop + "/DOOR32.SYS", door32);
     auto door = run.Start();
@@ -206,6 +212,10 @@ TEST(BoardTerminal, Door32LocalWithoutAHandleIsTheCallerOnStandardInputAndOutput
     EXPECT_EQ(run.BoardLog(), "");
     EXPECT_FALSE(fs::exists(run.dir + "/ERROR.LOG")) << run.ErrorLog();
   }
+  char byte = 0;
+  EXPECT_EQ(::recv(boards[0], &byte, 1, MSG_DONTWAIT), -1) << "the door wrote on the board's socket";
+  ::close(boards[0]);
+  ::close(boards[1]);
 }
 
 // A local logon on the board's terminal runs for whoever sits there, but the
