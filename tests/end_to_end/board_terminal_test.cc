@@ -44,11 +44,13 @@ class BoardTerminal {
     });
   }
   void Type(const std::string& keys) const { (void)pty_.Write(keys); }
+  void Send(const std::string& keys) const { Type(keys); }
   // Everything the terminal was sent, as sent.
   std::string Raw() {
     std::lock_guard<std::mutex> lock(m_);
     return raw_;
   }
+  std::string Text() { return Visible(Raw()); }
   // Waits for the text to show after the last text waited for.
   bool WaitFor(const std::string& text, int seconds = 30) {
     return support::Poll(
@@ -75,6 +77,11 @@ class BoardTerminal {
   std::string raw_;
   std::size_t seen_ = 0;
 };
+
+const std::vector<Step> kBuyHampster = {{"b", "What do you wish to buy?"},
+                                        {"a", "Buy the Angry Hampster?"},
+                                        {"y", "Thank you!"},
+                                        {" ", "What do you wish to do?"}};
 
 // One run of the door on a board's terminal, in a scratch directory of its
 // own with a sample KESH directory.
@@ -190,19 +197,8 @@ TEST(BoardTerminal, Door32LocalOnTheBoardsTerminalIsTheCallerOnStandardInputAndO
       door32 += std::string(line) + "\r\n";
     run.Write(run.drop + "/DOOR32.SYS", door32);
     auto door = run.Start();
-    ASSERT_TRUE(run.board.WaitFor("Shall you enter? [N]:")) << Visible(run.board.Raw()) << run.BoardLog();
-    run.board.Type("y");
-    ASSERT_TRUE(run.board.WaitFor("<MORE>")) << Visible(run.board.Raw());
-    run.board.Type(" ");
-    ASSERT_TRUE(run.board.WaitFor("What do you wish to do?")) << Visible(run.board.Raw());
-    run.board.Type("b");
-    ASSERT_TRUE(run.board.WaitFor("What do you wish to buy?")) << Visible(run.board.Raw());
-    run.board.Type("a");
-    ASSERT_TRUE(run.board.WaitFor("Buy the Angry Hampster?")) << Visible(run.board.Raw());
-    run.board.Type("y");
-    ASSERT_TRUE(run.board.WaitFor("Thank you!")) << Visible(run.board.Raw());
-    run.board.Type(" ");
-    ASSERT_TRUE(run.board.WaitFor("What do you wish to do?")) << Visible(run.board.Raw());
+    std::string found;
+    ASSERT_TRUE(Walk(run.board, kToMenu, found) && Walk(run.board, kBuyHampster, found)) << found << run.BoardLog();
     run.board.HangUp();
     EXPECT_EQ(door->WaitForExit(), 0) << run.BoardLog();
     PlayerRecord bought = RecordOf(run.before, 0);
@@ -227,13 +223,9 @@ TEST(BoardTerminal, LocalLogonOnTheBoardsTerminalHasNoSysopKeys) {
   BoardRun run;
   ASSERT_EQ(run.Make(""), "");
   auto door = run.Start();
-  ASSERT_TRUE(run.board.WaitFor("Please enter your name below")) << Visible(run.board.Raw()) << run.BoardLog();
-  run.board.Type("\r");
-  ASSERT_TRUE(run.board.WaitFor("Shall you enter?")) << Visible(run.board.Raw());
-  run.board.Type("y");
-  ASSERT_TRUE(run.board.WaitFor("<MORE>")) << Visible(run.board.Raw());
-  run.board.Type(" ");
-  ASSERT_TRUE(run.board.WaitFor("What do you wish to do?")) << Visible(run.board.Raw());
+  std::string found;
+  ASSERT_TRUE(Walk(run.board, {{"", "Please enter your name below"}, {"\r", ""}}, found)) << found << run.BoardLog();
+  ASSERT_TRUE(Walk(run.board, kToMenu, found)) << found;
   run.board.Type("b");
   ASSERT_TRUE(run.board.WaitFor("What do you wish to buy?")) << Visible(run.board.Raw());
   run.board.Type("\x1b[21~");  // F10

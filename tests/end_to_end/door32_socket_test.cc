@@ -190,6 +190,24 @@ class Door32Visit : public VisitTest {
 
   std::string DoorOutput() const { return ReadFile(dir_ + "/door.out"); }
 
+  // From the door's start to its menu again after buying the Angry Hampster;
+  // more: the key for the pause after the welcome.
+  void BuyTheHampster(TelnetCaller& caller, const std::string& more) const {
+    ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << DoorOutput();
+    caller.Send("y");
+    ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
+    caller.Send(more);
+    ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+    caller.Send("b");
+    ASSERT_TRUE(caller.WaitFor("What do you wish to buy?")) << caller.Text();
+    caller.Send("a");
+    ASSERT_TRUE(caller.WaitFor("Buy the Angry Hampster?")) << caller.Text();
+    caller.Send("y");
+    ASSERT_TRUE(caller.WaitFor("Thank you! I know you'll be so happy")) << caller.Text();
+    caller.Send(" ");
+    ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+  }
+
   int server_ = -1;
   pid_t door_ = -1;
 };
@@ -202,19 +220,7 @@ TEST_F(Door32Visit, TelnetCallerBuysAnAnimalAndHangsUp) {
 
   // The client's telnet agrees to the door's offers and offers a window size.
   caller.Send(B({kIac, kDo, 1, kIac, kDo, 3, kIac, kDo, 0, kIac, kWill, 0, kIac, kWill, 3, kIac, kWill, 31}));
-  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << DoorOutput();
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
-  caller.Send(B({13, 0}));  // Enter, as telnet sends it
-  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
-  caller.Send("b");
-  ASSERT_TRUE(caller.WaitFor("What do you wish to buy?")) << caller.Text();
-  caller.Send("a");
-  ASSERT_TRUE(caller.WaitFor("Buy the Angry Hampster?")) << caller.Text();
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitFor("Thank you! I know you'll be so happy")) << caller.Text();
-  caller.Send(" ");
-  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
+  BuyTheHampster(caller, B({13, 0}));  // Enter at the pause, as telnet sends it
 
   // The door offered its options once and refused only the window size.
   const std::vector<std::string> expected = {
@@ -237,20 +243,8 @@ TEST_F(Door32Visit, LocalCommTypeWithTheCallersSocketIsItsTelnetLine) {
   TelnetCaller caller(Connect());
   WriteDoor32Sys("", "0");
   StartDoor32();
-  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << DoorOutput();
+  BuyTheHampster(caller, " ");
   EXPECT_EQ(caller.Commands().front(), B({kIac, kWill, 1})) << "no telnet on the socket";
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
-  caller.Send(" ");
-  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
-  caller.Send("b");
-  ASSERT_TRUE(caller.WaitFor("What do you wish to buy?")) << caller.Text();
-  caller.Send("a");
-  ASSERT_TRUE(caller.WaitFor("Buy the Angry Hampster?")) << caller.Text();
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitFor("Thank you! I know you'll be so happy")) << caller.Text();
-  caller.Send(" ");
-  ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
   caller.HangUp();
   EXPECT_EQ(WaitForDoor(), 0) << DoorOutput();
   ExpectSavedAndUnlocked(AfterHampster());

@@ -152,9 +152,11 @@ struct Step {
 inline const std::vector<Step> kToMenu = {
     {"", "Shall you enter? [N]:"}, {"y", "to yourself."}, {"", "<MORE>"}, {" ", "What do you wish to do? [K]:"}};
 
-// Plays the script on the line; false, with what the caller saw, when a
-// text never came.
-inline bool Walk(CallerLine& line, const std::vector<Step>& steps, std::string& found) {
+// Plays the script on the line (a CallerLine, or anything that sends, waits
+// for and shows text alike); false, with what the caller saw, when a text
+// never came.
+template <typename Line>
+bool Walk(Line& line, const std::vector<Step>& steps, std::string& found) {
   for (const Step& step : steps) {
     line.Send(step.keys);
     if (!line.WaitFor(step.await)) {
