@@ -225,35 +225,38 @@ void DecideViewOnLine(TerminalOwner owner, bool remote, LineDriver driver) {
 }
 
 // DOOR32.SYS comm type 0 ("local"):
-// - on a terminal a board made for the door, the caller is on the door's
-//   standard input and output, which the board relays, as FOSSIL gives it
-//   (Synchronet's and ENiGMA's standard I/O routes write -1 on line 2;
-//   WWIV's names its own socket there, which its doors inherit while it
-//   goes on reading it);
-// - elsewhere, with the caller's connected stream socket on line 2: a board
-//   that means the socket by "local" (WWIV's socket route, for every
-//   caller); the door speaks telnet on it as for comm type 2;
-// - elsewhere with no line (-1, 0, or a descriptor the door was not given):
-//   a local session, the sysop's own;
-// - elsewhere with another descriptor that is open (a pipe, a file, a
-//   terminal): neither, refused, since the door cannot tell what the board
-//   means.
+// - on a terminal a board made for the door and for it alone (the door
+//   leads its session, as forkpty makes it), the caller is on the door's
+//   standard input and output, which the board relays, as FOSSIL gives it,
+//   whatever line 2 says: Synchronet's and ENiGMA's standard I/O routes
+//   write -1 there, WWIV's STDIO chains their own socket, which the door
+//   inherits while WWIV goes on reading it;
+// - with the caller's connected stream socket on line 2: a board that means
+//   the socket by "local" (WWIV's socket chains, for every caller, started
+//   on whatever terminal the board itself has); the door speaks telnet on
+//   it as for comm type 2;
+// - with no line (-1, 0, or a descriptor the door was not given): the
+//   caller on standard input and output on a board's terminal (a program
+//   such as KESH between), else a local session, the sysop's own;
+// - with another descriptor that is open (a pipe, a file, a terminal):
+//   neither, refused, since the door cannot tell what the board means.
 void ResolveLocalDoor32(TerminalOwner owner) {
   if (Door.BbsType != BbsDoor32 || !Door.LocalMode) return;
   const int fd = Door.CommHandle;
   Door.CommHandle = -1;  // a local session has no inherited line
-  if (owner == TerminalOwner::Board) {
-    Door.LocalMode = 0;
-    Door.UseFossil = 1;
-    Door.ComPort = 1;
-    NoteStdioIsTheLine();
-    return;
-  }
-  if (IsCallersSocket(fd)) {
+  const bool boards = owner == TerminalOwner::Board;
+  if (!(boards && LeadsItsSession()) && IsCallersSocket(fd)) {
     Door.LocalMode = 0;
     Door.CommType = CommTypeTelnet;
     Door.CommHandle = fd;
     Door.ComPort = 1;
+    return;
+  }
+  if (boards) {
+    Door.LocalMode = 0;
+    Door.UseFossil = 1;
+    Door.ComPort = 1;
+    NoteStdioIsTheLine();
     return;
   }
   if (fd > 0 && WasInherited(fd)) {

@@ -124,6 +124,8 @@ TerminalOwner ControllingTerminalOwner() {
 
 void ClaimControllingTerminal(bool claimed) { gClaimed = claimed; }
 
+bool LeadsItsSession() { return ::getsid(0) == ::getpid(); }
+
 bool IsControllingTerminal(int fd) {
   // Only the controlling terminal tells the process its session.
   if (fd < 0 || !::isatty(fd)) return false;

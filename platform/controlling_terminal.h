@@ -49,6 +49,9 @@ enum class TerminalOwner {
   Board,      // a terminal a board made for the door: the caller is on it
 };
 TerminalOwner ControllingTerminalOwner();
+// True when the door leads its own session: a terminal it has was made for
+// it alone (forkpty), not inherited from the program that started it.
+bool LeadsItsSession();
 // The sysop says the terminal is theirs (SYSOPTERMINAL): from now on a
 // terminal that looks like a board's counts as the sysop's.
 void ClaimControllingTerminal(bool claimed = true);

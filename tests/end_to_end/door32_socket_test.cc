@@ -179,6 +179,31 @@ class Door32Visit : public VisitTest {
     ::close(server_);
   }
 
+  // Starts the door as a board that runs on the console (its session's
+  // leader, the console its standard input, output and error) starts its
+  // socket doors: a plain fork, everything inherited.
+  void StartDoor32FromABoardOn(int console) {
+    door_ = ::fork();
+    ASSERT_GE(door_, 0);
+    if (door_ == 0) {
+      ::setsid();
+      ::ioctl(console, TIOCSCTTY, 0);
+      for (int fd = 0; fd <= 2; ++fd) ::dup2(console, fd);
+      ::setenv("TERM", "xterm-256color", 1);
+      ::unsetenv("ZEZERAD_NO_TERMINAL");
+      if (::chdir(dir_.c_str()) != 0) ::_exit(120);
+      const pid_t door = ::fork();
+      if (door == 0) {
+        ::execl(binary_.c_str(), binary_.c_str(), "1", kesh_.c_str(), static_cast<char*>(nullptr));
+        ::_exit(121);
+      }
+      int status = 0;
+      ::waitpid(door, &status, 0);
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 122);
+    }
+    ::close(server_);
+  }
+
   // The door's exit code once it has ended, or -1.
   int WaitForDoor(int seconds = 30) {
     int status = 0;
@@ -274,6 +299,28 @@ TEST_F(Door32Visit, TheBoardsOwnConsoleIsLeftAlone) {
   const ssize_t n = ::read(console.master, buf, sizeof buf);
   EXPECT_LE(n, 0) << std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
   EXPECT_EQ(DoorOutput(), "");
+}
+
+// A board that runs on a terminal of its own (wwivd started in a window, or
+// at a shell without job control) starts its socket doors with everything
+// inherited, and writes comm type 0 with the caller's socket: the socket is
+// the caller's line, and the board's terminal gets nothing of the door.
+TEST_F(Door32Visit, LocalCommTypeFromABoardOnItsOwnTerminalIsTheSocket) {
+  MakeKesh("--remote " + Quote(drop_));
+  support::PtyPair console({.raw = true, .rows = 25, .columns = 80, .nonBlockingMaster = true});
+  ASSERT_TRUE(console.Open());
+  TelnetCaller caller(Connect());
+  WriteDoor32Sys("", "0");
+  StartDoor32FromABoardOn(console.slave);
+  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text();
+  caller.Send("n");
+  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
+  caller.Send(" ");
+  EXPECT_EQ(WaitForDoor(), 0);
+  char buf[4096];
+  const ssize_t n = ::read(console.master, buf, sizeof buf);
+  EXPECT_LE(n, 0) << std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_FALSE(fs::exists(dir_ + "/ERROR.LOG")) << ReadFile(dir_ + "/ERROR.LOG");
 }
 
 // Bytes that hold no key are read as fast as the caller sends them: a key
