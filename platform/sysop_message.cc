@@ -75,7 +75,8 @@ void SetCallerLineDescriptor(int fd) {
 
 // Text from files is the PC's or the file system's (UTF-8): what decodes as
 // UTF-8 stays, every other byte is a PC character and becomes its UTF-8.
-// Control characters, C1 ones included, become "?".
+// Control characters become "?"; a C1 control (80h-9Fh, or its UTF-8 form)
+// becomes the glyphs of its bytes as PC characters, so none passes.
 std::string PrintableLine(std::string_view line) {
   std::string out;
   for (std::size_t i = 0; i < line.size();) {
