@@ -10,6 +10,8 @@ install(TARGETS ZEZERAD RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT pr
 # The sample generator under a name that says whose it is and what it makes.
 install(PROGRAMS $<TARGET_FILE:make_sample_kesh> DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME zezerad-sample-kesh COMPONENT program)
+install(PROGRAMS $<TARGET_FILE:show_player> DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME zezerad-show-player COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program
         FILES_MATCHING PATTERN "*.md" PATTERN "door-kit.md" EXCLUDE PATTERN "reference" EXCLUDE)
@@ -41,6 +43,7 @@ function(zz_man_page page section component)
 endfunction()
 zz_man_page(ZEZERAD 1 program)
 zz_man_page(zezerad-sample-kesh 1 program)
+zz_man_page(zezerad-show-player 1 program)
 zz_man_page(zezerad-local-board 1 kit)
 
 # The changelog (Debian's format, since the packages are made from this

@@ -14,7 +14,8 @@
 
 namespace {
 
-// The first line of every exit-reason record in the file.
+// The line of every exit-reason record in the file after the dated line
+// that names the node, which every record of the file starts with.
 constexpr const char* kExitRecordHeader = "ZEZERAD - Program Termination Record";
 
 // A failed log ends the program with that I/O error's code; the exit chain
@@ -150,6 +151,7 @@ void WriteErrorLog() {
     const std::string reason = ExitReasonText(reasonCode);
     EchoToSysop({date, "Program Termination", reason});
     ErrorLogFile log = OpenErrorLogFile();
+    WriteErrorLogLine(log, SysopRecordHeader());
     WriteErrorLogLine(log, kExitRecordHeader);
     WriteErrorLogLine(log, " ");
     if (log.error != 0) {

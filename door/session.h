@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/counted_string.h"
 #include "platform/program_stop.h"
@@ -14,6 +16,11 @@
 constexpr std::uint8_t GraphicsPlain = 1;
 constexpr std::uint8_t GraphicsAnsi = 3;
 constexpr std::uint8_t GraphicsRip = 5;
+
+// Values of CommType (DOOR32.SYS line 1: how the caller is reached).
+constexpr std::uint8_t CommTypeLocal = 0;
+constexpr std::uint8_t CommTypeSerial = 1;
+constexpr std::uint8_t CommTypeTelnet = 2;
 
 // Values of BbsType (which drop file is read).
 constexpr std::uint8_t BbsMaintenance = 0;
@@ -59,7 +66,8 @@ struct DoorSession {
   // Connection and drop file
   std::uint8_t LocalMode = 0;
   std::uint8_t BbsType = 0;
-  String255 DropFilePath;
+  // Paths keep their full length.
+  std::string DropFilePath;
   std::uint8_t ComPort = 0;
   std::int32_t CallerBaud = 0;
   std::int32_t LockedBaud = 0;
@@ -76,7 +84,7 @@ struct DoorSession {
   std::uint16_t SecurityLevel = 0;
   // Linux: the devices that COM1 to COM64 use (DEVICE1 to DEVICE64); empty
   // keeps the transport's default device for the port.
-  std::array<String255, kPortDevices> PortDevice{};
+  std::vector<std::string> PortDevice = std::vector<std::string>(kPortDevices);
   // DOOR32.SYS: the comm type (0 local, 1 serial handle, 2 telnet socket)
   // and the inherited descriptor; -1 when the line is not inherited. In a
   // local session the descriptor line 2 named stays here for the start-up's
@@ -85,6 +93,9 @@ struct DoorSession {
   std::int32_t CommHandle = -1;
   // UTF8 keyword or /U switch: the caller's terminal speaks UTF-8.
   std::uint8_t CallerUtf8 = 0;
+  // SYSOPTERMINAL keyword: the terminal the door is started on is the
+  // sysop's own, whatever it looks like (platform/controlling_terminal.h).
+  std::uint8_t SysopTerminal = 0;
 
   // Time
   std::uint16_t StartHour = 0;
@@ -150,7 +161,7 @@ struct DoorSession {
   CountedString<2> ControlFileSuffix;
   // LOGFILE: the visit log the application appends one line per visit to
   // (empty: none).
-  String255 VisitLogPath;
+  std::string VisitLogPath;
   ProcedureRef ExtraKeywordHook = nullptr;
   String80 ExtraKeyword;
   String80 ExtraValue;

@@ -7,6 +7,7 @@
 
 #include "door/colour.h"
 #include "door/environment.h"
+#include "door/input.h"
 #include "door/local_ansi.h"
 #include "door/output.h"
 #include "door/session.h"
@@ -20,6 +21,7 @@
 #include "platform/counted_string.h"
 #include "platform/file_ops.h"
 #include "platform/inherited_fds.h"
+#include "platform/keyboard.h"
 #include "platform/program_stop.h"
 #include "platform/screen.h"
 #include "platform/sysop_message.h"
@@ -48,7 +50,7 @@ void ClearLocalScreen() {
 // driver is chosen: the devices of COM1-COM64, XFOSSIL, UTF-8.
 void HandSettingsToTransport() {
   for (int port = 1; port <= static_cast<int>(kPortDevices); ++port)
-    SerialSetPortDevice(port, Door.PortDevice[static_cast<std::size_t>(port - 1)].view());
+    SerialSetPortDevice(port, Door.PortDevice[static_cast<std::size_t>(port - 1)]);
   SerialSetExternalFossil(Door.ExternalFossil != 0);
   SerialSetUtf8(Door.CallerUtf8 != 0);
 }
@@ -65,12 +67,12 @@ LineDriver SelectDriver(String255& driverText) {
     return LineDriver::Digi;
   }
   // A DOOR32.SYS hands over the line already open.
-  if (Door.CommType == 2 && Door.CommHandle >= 0) {
+  if (Door.CommType == CommTypeTelnet && Door.CommHandle >= 0) {
     SetCallerLineDescriptor(Door.CommHandle);
     SerialUseSocket(Door.CommHandle);
     return LineDriver::Socket;
   }
-  if (Door.CommType == 1 && Door.CommHandle >= 0) {
+  if (Door.CommType == CommTypeSerial && Door.CommHandle >= 0) {
     SetCallerLineDescriptor(Door.CommHandle);
     SerialUseHandle(Door.CommHandle);
     return LineDriver::Handle;
@@ -132,41 +134,79 @@ std::vector<std::string> PortFailureCause(LineDriver driver) {
 // The sysop's view is drawn on the controlling terminal, which a board may
 // have made the caller's line (a pseudo-terminal on standard input and
 // output, or the modem line the board itself runs on). Until the door knows
-// where the caller is, the screen stays in memory and nothing is drawn.
+// where the caller is, the screen stays in memory and nothing is drawn: the
+// messages of a start-up that stops before (the control file) go to stderr
+// as plain text, where that is not the caller's line.
 bool StdioIsControllingTerminal() { return IsControllingTerminal(0) || IsControllingTerminal(1); }
 
-// Before the control file is read: a door whose standard input and output
-// are not the controlling terminal was not handed its caller there.
-void DecideViewBeforeControlFile() {
-  if (!StdioIsControllingTerminal()) AllowTerminalView(!StderrIsCallersLine());
+// With FOSSIL the caller is on standard input and output: from then on
+// stderr is not written when it is one of them.
+void NoteStdioIsTheLine() {
+  SetCallerLineDescriptor(0);
+  SetCallerLineDescriptor(1);
 }
 
-// After it: a local logon is the sysop's own; so is the terminal when the
-// line is a serial device other than it and no DOOR32.SYS may hand over a
-// descriptor.
-void DecideViewBeforeDropFile() {
+// Whether the COM port's device is the controlling terminal itself: a line
+// the sysop has named on purpose (DEVICEn naming a bridge's pseudo-terminal).
+bool PortIsControllingTerminal(int port) { return IsControllingTerminalDevice(SerialPortDevice(port)); }
+
+// The view is allowed on a terminal that is the sysop's. No terminal at all,
+// or one the door was not handed, is a board's normal case: no view, and
+// nothing said about it on every visit.
+void AllowView(TerminalOwner owner) {
+  if (owner == TerminalOwner::NotHanded) {
+    DisableTerminalView();
+    return;
+  }
+  AllowTerminalView(owner != TerminalOwner::None && !StderrIsCallersLine());
+}
+
+// A local session on a board's terminal: the one at that terminal is a
+// caller, so the screen is drawn for them, but the sysop's keys (the time
+// keys, chat, F10, Ctrl-C) do nothing there.
+void AllowViewWithoutSysopKeys() {
+  AllowTerminalView(false);
+  SetSysopKeyHook(nullptr);
+  SetCtrlBreak(false);
+}
+
+// After the control file: a local logon is the sysop's own at the sysop's
+// terminal; so is the terminal when the line is a serial device other than
+// it and no DOOR32.SYS may hand over a descriptor. Nothing is decided yet on
+// a board's terminal but a local logon, which is drawn there for whoever
+// sits at it.
+void DecideViewBeforeDropFile(TerminalOwner owner) {
+  const bool local = Door.BbsType == BbsLocal || Door.BbsType == BbsMaintenance;
+  if (owner == TerminalOwner::Board) {
+    if (local) AllowViewWithoutSysopKeys();
+    return;
+  }
   bool deviceLine = !Door.UseFossil && Door.BbsType != BbsDoor32;
   for (int port = 1; deviceLine && port <= kSerialPorts; ++port)
-    if (IsControllingTerminalDevice(SerialPortDevice(port))) deviceLine = false;
-  if (Door.BbsType == BbsLocal || deviceLine) AllowTerminalView(!StderrIsCallersLine());
+    if (PortIsControllingTerminal(port)) deviceLine = false;
+  if (local || deviceLine) AllowView(owner);
 }
 
-// With the line chosen (or the session local): never on the caller's line.
-void DecideViewOnLine(bool remote, LineDriver driver) {
-  bool callersTerminal = false;
+// With the line chosen (or the session local): never on the caller's line,
+// never on a board's terminal.
+void DecideViewOnLine(TerminalOwner owner, bool remote, LineDriver driver) {
+  bool callersTerminal = owner == TerminalOwner::Board;
   if (remote) {
     switch (driver) {
-      case LineDriver::Fossil: callersTerminal = StdioIsControllingTerminal(); break;
+      case LineDriver::Fossil: callersTerminal = callersTerminal || StdioIsControllingTerminal(); break;
       case LineDriver::Socket:
-      case LineDriver::Handle: callersTerminal = IsControllingTerminal(Door.CommHandle); break;
+      case LineDriver::Handle: callersTerminal = callersTerminal || IsControllingTerminal(Door.CommHandle); break;
       case LineDriver::Internal:
-      case LineDriver::Digi: callersTerminal = IsControllingTerminalDevice(SerialPortDevice(Door.ComPort)); break;
+      case LineDriver::Digi: callersTerminal = callersTerminal || PortIsControllingTerminal(Door.ComPort); break;
     }
+  } else if (callersTerminal) {
+    AllowViewWithoutSysopKeys();  // a local session: drawn, without the sysop's keys
+    return;
   }
   if (callersTerminal) {
     DisableTerminalView();
   } else {
-    AllowTerminalView(!StderrIsCallersLine());
+    AllowView(owner);
   }
 }
 
@@ -184,21 +224,67 @@ void DecideViewOnLine(bool remote, LineDriver driver) {
   StopProgram(0);
 }
 
-// A DOOR32.SYS that says "local" on line 1 while line 2 names a connected
-// socket: the board most likely writes the wrong comm type (one does on
-// Linux, for every caller). A local session there would wait at a terminal
-// where no sysop sits and leave the caller frozen, so the door tells the
-// sysop why (screen, stderr, ERROR.LOG) and ends.
-void RefuseLocalWithSocket() {
+// DOOR32.SYS comm type 0 ("local"):
+// - on a terminal a board made for the door and for it alone (the door
+//   leads its session, as forkpty makes it), the caller is on the door's
+//   standard input and output, which the board relays, as FOSSIL gives it,
+//   whatever line 2 says: Synchronet's and ENiGMA's standard I/O routes
+//   write -1 there, WWIV's STDIO chains their own socket, which the door
+//   inherits while WWIV goes on reading it;
+// - with the caller's connected stream socket on line 2: a board that means
+//   the socket by "local" (WWIV's socket chains, for every caller, started
+//   on whatever terminal the board itself has); the door speaks telnet on
+//   it as for comm type 2;
+// - with no line (-1, 0, or a descriptor the door was not given): the
+//   caller on standard input and output on a board's terminal (a program
+//   such as KESH between), else a local session, the sysop's own;
+// - with another descriptor that is open (a pipe, a file, a terminal):
+//   neither, refused, since the door cannot tell what the board means.
+void ResolveLocalDoor32(TerminalOwner owner) {
   if (Door.BbsType != BbsDoor32 || !Door.LocalMode) return;
   const int fd = Door.CommHandle;
   Door.CommHandle = -1;  // a local session has no inherited line
-  if (!IsConnectedSocket(fd)) return;
-  SetCallerLineDescriptor(fd);  // stderr is never written when it is that socket
-  DoorFatalError("DOOR32.SYS says local (line 1 is 0), but line 2 names descriptor " + NumberText(fd) +
-                     ", a connected socket.",
-                 {"The board may be writing the wrong comm type: have it write 2 (telnet) on line 1.",
-                  kStdioLineHint[0], kStdioLineHint[1]});
+  const bool boards = owner == TerminalOwner::Board;
+  if (!(boards && LeadsItsSession()) && IsCallersSocket(fd)) {
+    Door.LocalMode = 0;
+    Door.CommType = CommTypeTelnet;
+    Door.CommHandle = fd;
+    Door.ComPort = 1;
+    return;
+  }
+  if (boards) {
+    Door.LocalMode = 0;
+    Door.UseFossil = 1;
+    Door.ComPort = 1;
+    NoteStdioIsTheLine();
+    return;
+  }
+  if (fd > 0 && WasInherited(fd)) {
+    SetCallerLineDescriptor(fd);  // what it may be, stderr is not written when it is that
+    DoorFatalError("DOOR32.SYS says local (line 1 is 0), but line 2 names descriptor " + NumberText(fd) +
+                       ", which is " + DescriptorKind(fd) + ".",
+                   {"Line 2 is -1 or 0 for no line, or the caller's connected socket.", kStdioLineHint[0],
+                    kStdioLineHint[1]});
+  }
+}
+
+// A drop file naming a serial port while standard input and output are a
+// terminal a board made for the door, without FOSSIL: the board most likely
+// runs the door there and writes "COM1" anyway (one does so on its standard
+// I/O route). A real serial line cannot be told from that mistake, and
+// taking it would give the caller the sysop's view and keys, so the door
+// refuses, saying how to go on. A port whose device is that terminal itself
+// was named on purpose and is taken.
+void RefuseSerialOnBoardsTerminal(TerminalOwner owner, LineDriver driver) {
+  if (owner != TerminalOwner::Board || (driver != LineDriver::Internal && driver != LineDriver::Digi)) return;
+  if (PortIsControllingTerminal(Door.ComPort)) return;
+  const std::string port = "COM" + NumberText(Door.ComPort);
+  const std::string device = SerialPortDevice(Door.ComPort);
+  DoorFatalError("The drop file names " + port + (device.empty() ? "" : " (" + device + ")") +
+                     ", but the door runs on a terminal the board made for it.",
+                 {"The caller is most likely on that terminal: add FOSSIL to the node control file,",
+                  "or use the board's socket route (BBSTYPE DOOR32). If the caller really is on " + port +
+                      " and this terminal is yours, add SYSOPTERMINAL."});
 }
 
 }  // namespace
@@ -233,10 +319,12 @@ void DoorStart(std::string_view controlFilePath) {
   Door.StatusRedraw = 1;                                               // 8
   InstallStatusLineHooks();
   SerialGetPortTable(Door.PortBase.data(), Door.PortIrq.data());       // 9
-  DecideViewBeforeControlFile();
   ReadControlFile(gControlFilePath);                            // 10
   HandSettingsToTransport();
-  DecideViewBeforeDropFile();
+  if (Door.UseFossil) NoteStdioIsTheLine();
+  if (Door.SysopTerminal) ClaimControllingTerminal();
+  const TerminalOwner owner = ControllingTerminalOwner();
+  DecideViewBeforeDropFile(owner);
   Door.ScreenRows = 25;                                                // 11
   ClearLocalScreen();
   SetLocalFore(7);                                                     // 12
@@ -250,17 +338,18 @@ void DoorStart(std::string_view controlFilePath) {
   // The whole second, so that the elapsed seconds turn with the time of day's.
   Door.StartMs = MonotonicMs() - now.hundredths * 10;
   ReadDropFile();                                                      // 14
-  RefuseLocalWithSocket();
+  ResolveLocalDoor32(owner);
   SerialSetPortTable(Door.PortBase.data(), Door.PortIrq.data());       // 15
   String255 driverText;
   if (!Door.LocalMode) {                                               // 16
     LineDriver driver = SelectDriver(driverText);
-    DecideViewOnLine(true, driver);
+    DecideViewOnLine(owner, true, driver);
+    RefuseSerialOnBoardsTerminal(owner, driver);
     if (!LineHandedOver(driver)) PortFailed(driver);
     OpenDoorPort();
     if (!SerialOpenResult()) PortFailed(driver);
   }
-  if (Door.LocalMode) DecideViewOnLine(false, LineDriver::Internal);
+  if (Door.LocalMode) DecideViewOnLine(owner, false, LineDriver::Internal);
   if (Door.RipSwitch == 4 && Door.LocalMode) Door.GraphicsMode = GraphicsRip;  // 17
   if (Door.GraphicsMode != GraphicsRip && DetectRip()) Door.GraphicsMode = GraphicsRip;  // 18
   DesqviewAwareOn();                                                   // 19

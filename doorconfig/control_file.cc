@@ -20,6 +20,9 @@
 namespace {
 
 constexpr std::size_t kWordMax = 80;
+// Lines are read whole: a path keeps its full length. Beyond this no path
+// can be opened anyway.
+constexpr std::size_t kControlLineMax = 64 * 1024;
 
 // One line of the control file taken apart: the keyword and the value upper
 // case, the rest of the line after the keyword as written.
@@ -27,7 +30,7 @@ struct ControlLine {
   std::string keyword;
   std::string value;
   std::string third;  // the word after the value (PORTn's interrupt line)
-  std::string rest;   // after the keyword, leading blanks removed, full length
+  std::string rest;   // after the keyword: no blanks around it, no comment, full length
 };
 
 // The next blank-separated word from pos on; pos moves past it.
@@ -40,14 +43,45 @@ std::string_view NextWord(std::string_view line, std::size_t& pos) {
 
 std::string Cut(std::string_view text) { return std::string(text.substr(0, kWordMax)); }
 
-ControlLine SplitControlLine(std::string_view line) {
-  ControlLine out;
+// What is wrong with a line the door cannot take apart; empty when nothing.
+// The line is taken apart into out as far as it can be.
+std::string SplitControlLine(std::string_view line, ControlLine& out) {
   std::size_t pos = 0;
   out.keyword = UpperCase(Cut(NextWord(line, pos)));
-  out.rest = std::string(WithoutLeadingBlanks(line.substr(pos)));
-  out.value = UpperCase(Cut(NextWord(line, pos)));
-  out.third = UpperCase(Cut(NextWord(line, pos)));
-  return out;
+  std::string_view after = WithoutLeadingBlanks(line.substr(pos));
+  std::string_view rest = after;
+  bool quoted = false;
+  if (!after.empty() && after[0] == '"') {
+    // A value in double quotes is taken as it stands, ";" and blanks
+    // included; only blanks or a comment may follow it.
+    const std::size_t close = after.find('"', 1);
+    if (close == std::string_view::npos) return "the value's opening \" has no closing \"";
+    rest = after.substr(1, close - 1);
+    std::string_view behind = WithoutLeadingBlanks(after.substr(close + 1));
+    if (!behind.empty() && behind[0] != ';') return "only a comment may follow the value's closing \"";
+    quoted = true;
+  } else {
+    // A ";" after a blank starts a comment; one inside a word is part of it.
+    for (std::size_t at = after.find(';'); at != std::string_view::npos; at = after.find(';', at + 1)) {
+      if (at == 0 || after[at - 1] == ' ') {
+        rest = WithoutTrailingBlanks(after.substr(0, at));
+        break;
+      }
+    }
+  }
+  if (line.substr(0, pos).find('\t') != std::string_view::npos ||
+      (!quoted && rest.find('\t') != std::string_view::npos))
+    return "words are separated by blanks, and this line holds a tab";
+  out.rest = std::string(rest);
+  if (quoted) {
+    out.value = UpperCase(Cut(rest));
+    out.third.clear();
+  } else {
+    std::size_t at = 0;
+    out.value = UpperCase(Cut(NextWord(rest, at)));
+    out.third = UpperCase(Cut(NextWord(rest, at)));
+  }
+  return {};
 }
 
 bool IsComment(std::string_view line) {
@@ -65,8 +99,12 @@ LineInFile gLineInFile;
 // The line of an invalid value and what the keyword takes.
 [[noreturn]] void InvalidParameter(const std::vector<std::string>& takes) {
   std::vector<std::string> cause;
-  if (gLineInFile.number > 0)
-    cause.push_back(gLineInFile.file + " line " + std::to_string(gLineInFile.number) + ": " + gLineInFile.text);
+  if (gLineInFile.number > 0) {
+    std::string shown = gLineInFile.text;
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20) c = '?';  // a tab, say: shown where it stands
+    cause.push_back(gLineInFile.file + " line " + std::to_string(gLineInFile.number) + ": " + shown);
+  }
   cause.insert(cause.end(), takes.begin(), takes.end());
   ReportConfigError("Invalid parameter", cause);
   StopProgram(0);
@@ -115,6 +153,13 @@ void SetInactivity(std::string_view value) {
 void SetVisitLog(const std::string& path) {
   if (path.empty() || path.back() == '/') InvalidParameter({"LOGFILE takes the path of a file"});
   Door.VisitLogPath = path;
+}
+
+// A keyword whose value is a path: a line that gives none (only blanks, or
+// a comment at once) would otherwise name the root or the default.
+const std::string& PathValue(const ControlLine& line, std::string_view takes) {
+  if (line.rest.empty()) InvalidParameter({line.keyword + " takes " + std::string(takes)});
+  return line.rest;
 }
 
 // PORTn: the base address in hexadecimal without its "$", then the interrupt
@@ -180,7 +225,7 @@ void ApplyLine(const ControlLine& line) {
   } else if (int device = NumberedKeyword(k, "DEVICE", static_cast<int>(kPortDevices)); device != 0) {
     // A device path keeps its case and its length; blanks behind it are not
     // part of it.
-    Door.PortDevice[static_cast<std::size_t>(device - 1)] = WithoutTrailingBlanks(line.rest);
+    Door.PortDevice[static_cast<std::size_t>(device - 1)] = PathValue(line, "a device path");
   } else if (k == "STATFORE") {
     Door.StatusFore = static_cast<std::uint8_t>(ConvertNumber(v));
   } else if (k == "STATBACK") {
@@ -199,13 +244,15 @@ void ApplyLine(const ControlLine& line) {
     Door.PauseCode = Cut(line.rest);
   } else if (k == "BBSDROP") {
     // The directory as written, with a separator always added.
-    Door.DropFilePath = line.rest + "/";
+    Door.DropFilePath = PathValue(line, "a directory") + "/";
   } else if (k == "UTF8") {
     Door.CallerUtf8 = 1;
   } else if (k == "INACTIVITY") {
     SetInactivity(v);
   } else if (k == "LOGFILE") {
     SetVisitLog(line.rest);
+  } else if (k == "SYSOPTERMINAL") {
+    Door.SysopTerminal = 1;
   } else {
     HandToHook(line);
   }
@@ -227,7 +274,8 @@ void StoreDefaults() {
   Door.UseDigi = 0;
   Door.LockedBaud = 0;
   Door.InactivitySeconds = 0;
-  Door.VisitLogPath.Clear();
+  Door.VisitLogPath.clear();
+  Door.SysopTerminal = 0;
 }
 
 // A parameter that starts with "/" may be a path rather than a switch: the
@@ -280,7 +328,7 @@ bool OpenControlFile(const std::string& path, TextLines& text, std::string& open
 
 void ParseDoorSwitches() {
   Door.CmdLineDropMode = 1;
-  Door.DropFilePath.Clear();
+  Door.DropFilePath.clear();
   Door.ControlFileSuffix.Clear();
   for (int i = 1; i <= DoorArgumentCount(); ++i) {
     std::string_view parameter = DoorArgument(i);
@@ -314,16 +362,18 @@ void ReadControlFile(std::string_view path) {
   }
   gLineInFile = {opened, 0, {}};
   while (!TextAtEnd(text)) {
-    std::string raw = ReadTextLine(text, kTextLineMax);
+    std::string raw = ReadTextLine(text, kControlLineMax);
     ++gLineInFile.number;
     if (IsComment(raw)) continue;
     std::string_view line = WithoutTrailingBlanks(WithoutLeadingBlanks(raw));
     if (line.empty()) continue;
     gLineInFile.text = std::string(line);
-    ApplyLine(SplitControlLine(line));
+    ControlLine split;
+    if (std::string wrong = SplitControlLine(line, split); !wrong.empty()) InvalidParameter({wrong});
+    ApplyLine(split);
   }
   gLineInFile = {};
-  ConsoleWriteLine(Door.DropFilePath.view());
+  ConsoleWriteLine(Door.DropFilePath);
 
   if (Door.CmdLineDropMode == 0) Door.BbsType = BbsLocal;
   if (Door.CmdLineDropMode == 2) Door.BbsType = BbsMaintenance;

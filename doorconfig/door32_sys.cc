@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr std::uint8_t kCommLocal = 0;
-constexpr std::uint8_t kCommSerial = 1;
-constexpr std::uint8_t kCommTelnet = 2;
-
 // The emulation of line 10: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 full graphics.
 std::uint8_t GraphicsOfEmulation(std::int32_t emulation) {
   switch (emulation) {
@@ -45,9 +41,9 @@ void ReadDoor32Sys() {
 
   std::int32_t handle = DropNumber<std::int32_t>(handleLine);
   const bool handleGiven = IsNumberText(handleLine) && handle >= 0;
-  if (commType == kCommLocal) {
+  if (commType == CommTypeLocal) {
     Door.LocalMode = 1;
-    Door.CommType = kCommLocal;
+    Door.CommType = CommTypeLocal;
     // Kept for the start-up, which looks at what it names.
     Door.CommHandle = handleGiven ? handle : -1;
     Door.ComPort = 0;
@@ -56,7 +52,7 @@ void ReadDoor32Sys() {
   // A remote caller is reached only through the handle the board passed: a
   // kind of line the door cannot serve, or a handle that is not a
   // descriptor, must not turn into a session nobody can see.
-  if (commType != kCommSerial && commType != kCommTelnet)
+  if (commType != CommTypeSerial && commType != CommTypeTelnet)
     DoorFatalError("DOOR32.SYS line 1 names an unknown comm type (\"" + commLine + "\")",
                    {DropFileLocation("DOOR32.SYS") + ": line 1 is 0 (local), 1 (serial) or 2 (telnet)."});
   if (!handleGiven)

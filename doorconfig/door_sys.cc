@@ -22,7 +22,7 @@ std::int32_t PortOfLine(std::string line) {
 }  // namespace
 
 void ReadDoorSys() {
-  DropMessage(Door.DropFilePath.view());
+  DropMessage(Door.DropFilePath);
   DropMessage("Opening \"DOOR.SYS\".");
   TextLines text = OpenDropText("DOOR.SYS", "Cannot load DOOR.SYS");
 

@@ -8,7 +8,7 @@
 #include "platform/program_path.h"
 #include "platform/program_stop.h"
 
-std::string DropFileLocation(std::string_view name) { return LookupFile(Door.DropFilePath.view(), name); }
+std::string DropFileLocation(std::string_view name) { return LookupFile(Door.DropFilePath, name); }
 
 bool OpenTextChecked(const std::string& path, TextLines& out) {
   int code = OpenTextLines(path, out);

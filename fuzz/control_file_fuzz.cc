@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!ValidBbsType(Door.BbsType)) std::abort();
   if (Door.StatusLine > 1) std::abort();
-  // The drop path ends in "/" unless a longer one was cut to the field's 255.
-  const std::string_view drop = Door.DropFilePath.view();
-  if (!drop.empty() && drop.size() < Door.DropFilePath.kMax && drop.back() != '/') std::abort();
+  // The drop path, however long, ends in "/".
+  const std::string& drop = Door.DropFilePath;
+  if (!drop.empty() && drop.back() != '/') std::abort();
   return 0;
 }

@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
+
+#include "platform/file_ops.h"
 
 namespace {
 
@@ -44,4 +47,11 @@ bool WasInherited(int fd) {
   for (int open : gInherited)
     if (open == fd) return true;
   return false;
+}
+
+bool IsCallersSocket(int fd) {
+  int type = 0;
+  socklen_t size = sizeof type;
+  return WasInherited(fd) && IsConnectedSocket(fd) && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
+         type == SOCK_STREAM;
 }

@@ -12,3 +12,6 @@ void NoteInheritedDescriptors();
 // True when fd was open when the program started; true for every descriptor
 // when the start was not noted (tests).
 bool WasInherited(int fd);
+// True when fd was handed over and is a stream socket connected to a peer:
+// the caller's connection, as a board passes it on.
+bool IsCallersSocket(int fd);

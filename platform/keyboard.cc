@@ -77,8 +77,11 @@ bool Poll(bool textToo) {
   return NextQueue(textToo) != nullptr;
 }
 
+bool gCtrlBreak = true;
+
 // Ctrl-C is the Ctrl-Break key: shown, then the program stops with 255.
 void CheckBreak(bool textToo) {
+  if (!gCtrlBreak) return;
   std::deque<KeyByte>* q = NextQueue(textToo);
   if (q == nullptr || !q->front().hasByte || q->front().scan || q->front().byte != 3) return;
   q->pop_front();
@@ -116,6 +119,8 @@ KeyByte WaitForKey(bool textToo) {
 }
 
 }  // namespace
+
+void SetCtrlBreak(bool on) { gCtrlBreak = on; }
 
 bool KeyPressed() {
   if (!Poll(false)) return false;
@@ -199,6 +204,7 @@ void PushTestKeys(std::string_view keys) {
 }
 
 void ResetKeyboardForTests() {
+  gCtrlBreak = true;
   gScripted.clear();
   gPending.clear();
   gDecoder = TerminalKeyDecoder{};

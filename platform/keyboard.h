@@ -30,6 +30,10 @@ std::string ReadKeyboardText(std::size_t maxBytes);
 // The descriptor to poll for keys, or -1 when there is no local keyboard.
 int KeyboardFd();
 
+// Whether Ctrl-C is the Ctrl-Break key (the default) or an ordinary key, as
+// on a terminal where a caller may sit.
+void SetCtrlBreak(bool on);
+
 // Tests: the keyboard reads these bytes first (extended keys as "\0" + scan).
 void PushTestKeys(std::string_view keys);
 void ResetKeyboardForTests();

@@ -7,11 +7,13 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/controlling_terminal.h"
 #include "platform/error_log_file.h"
 #include "platform/file_ops.h"
 #include "platform/fatal_signal.h"
 #include "platform/terminal_view.h"
+#include "platform/utf8.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -20,7 +22,7 @@ constexpr std::size_t kSourceMax = 30;
 constexpr int kStderrWaitMs = 1000;  // a stderr nobody reads does not hold up the end
 
 std::string gSource;
-int gCallerFd = -1;
+std::vector<int> gCallerFds;  // the caller's line, as the door has it
 
 bool Stat(int fd, struct stat& st) { return fd >= 0 && ::fstat(fd, &st) == 0; }
 
@@ -37,16 +39,29 @@ void AppendRecord(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-// A board that runs the door on its standard input and output hands it one
-// terminal, socket or pipe for all three; stderr is then that line. A
-// standard input that cannot carry a caller (not open, /dev/null, a file)
-// says the output is no line either.
+// Which stderr is the caller's line, or may be before the line is known:
+// - any, on a terminal a board made for the door (rule in
+//   platform/controlling_terminal.h): stderr is that terminal, or a pipe
+//   the board may show the caller as well as log (one does);
+// - another terminal that is standard input or output: a board may hand a
+//   terminal over without making it the door's own;
+// - a pipe or socket that is standard input's or output's while standard
+//   input is no terminal but may carry a caller: a board relaying the door's
+//   output. (Standard input at the sysop's terminal, stderr into a pipe:
+//   "ZEZERAD ... 2>&1 | tee", which is the sysop's.)
+// - any descriptor the door uses as the caller's line.
+// A regular file, /dev/null or a board's log (a pipe, the journal's socket)
+// is written.
 bool StderrIsCallersLine() {
   struct stat err {};
   if (!Stat(2, err)) return true;  // nothing to write to
-  if (SameOpenFile(2, gCallerFd)) return true;
-  if (!CanCarryCaller(0)) return false;
-  return SameOpenFile(2, 0) || SameOpenFile(2, 1);
+  for (int fd : gCallerFds)
+    if (SameOpenFile(2, fd)) return true;
+  if (ControllingTerminalOwner() == TerminalOwner::Board) return true;
+  if (S_ISREG(err.st_mode)) return false;
+  const bool sharesStdio = SameOpenFile(2, 0) || SameOpenFile(2, 1);
+  if (::isatty(2)) return !IsControllingTerminal(2) && sharesStdio;
+  return sharesStdio && !::isatty(0) && CanCarryCaller(0);
 }
 
 void SetSysopMessageSource(std::string_view source) {
@@ -54,13 +69,41 @@ void SetSysopMessageSource(std::string_view source) {
   SetFatalSignalSource(gSource);
 }
 
-void SetCallerLineDescriptor(int fd) { gCallerFd = fd; }
+void SetCallerLineDescriptor(int fd) {
+  if (fd >= 0) gCallerFds.push_back(fd);
+}
 
+// Text from files is the PC's or the file system's (UTF-8): what decodes as
+// UTF-8 stays, every other byte is a PC character and becomes its UTF-8.
+// Control characters become "?"; a C1 control (80h-9Fh, or its UTF-8 form)
+// becomes the glyphs of its bytes as PC characters, so none passes.
 std::string PrintableLine(std::string_view line) {
-  std::string out(line);
-  for (char& c : out) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    if (b < 0x20 || b == 0x7F) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    Utf8Decoder decoder;
+    char32_t cp = 0;
+    std::size_t end = i;
+    Utf8Step step = Utf8Step::More;
+    while (step == Utf8Step::More && end < line.size())
+      step = StepUtf8(decoder, static_cast<std::uint8_t>(line[end++]), cp);
+    if (step == Utf8Step::Character && cp >= 0xA0) {
+      out.append(line.substr(i, end - i));
+      i = end;
+    } else {
+      out += Cp437ToUtf8(b);
+      ++i;
+    }
   }
   return out;
 }

@@ -1,7 +1,9 @@
 // Messages for the sysop about a start-up that cannot go on, a port that
 // cannot be opened, a fault or another stop. The local screen shows them;
 // when no local view shows that screen (a board started the door without a
-// terminal), they go to stderr as well, unless stderr is the caller's line;
+// terminal, or the door has not yet decided on the view: before the control
+// file is read), they go to stderr as plain text as well, unless stderr is
+// (or may be) the caller's line;
 // and every one is appended to ERROR.LOG as a record that is dated and names
 // the node. A log or stderr that cannot be written loses the message there
 // and nothing else: the program ends as it would have.
@@ -15,7 +17,8 @@
 // "Setup". Empty (the start): the program alone.
 void SetSysopMessageSource(std::string_view source);
 // A descriptor that carries the caller's line (the socket or serial handle a
-// board hands over): stderr is never written when it is the same file.
+// board hands over, standard input and output on the board's line): stderr
+// is never written when it is the same file. Several may be named.
 void SetCallerLineDescriptor(int fd);
 // Whether stderr is (or may become) the caller's line.
 bool StderrIsCallersLine();
@@ -33,6 +36,8 @@ void EchoToSysop(const std::vector<std::string>& lines);
 // The first line of a message record in ERROR.LOG:
 // "ZEZERAD - Node 3 - 2026-12-22 20:15:49".
 std::string SysopRecordHeader();
-// A line as ERROR.LOG and stderr get it: control characters become "?", so
-// that text taken from a file cannot drive the terminal that shows the log.
+// A line as ERROR.LOG and stderr get it, in UTF-8: PC characters are
+// converted (UTF-8 already there, as in a path, is kept) and control
+// characters become "?", so that text taken from a file cannot drive the
+// terminal that shows the log.
 std::string PrintableLine(std::string_view line);

@@ -3,12 +3,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sysop_message.h"
 #include "platform/write_all.h"
 #include "zezerad_version.h"
 
 namespace {
 
 constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+// The exit code of a command line the program does not take, as Linux
+// programs have it.
+constexpr int kUsageError = 2;
+constexpr std::string_view kUsageLine =
+    "; usage: ZEZERAD [config | <node> <kesh-dir>/ [/switches]] (ZEZERAD --help tells more)\n";
 
 constexpr std::string_view kUsage =
     "The Gloamhaven Zez Erad! Rahkar's pet shop, a module for KESH.\n"
@@ -40,15 +47,25 @@ constexpr std::string_view kUsage =
 
 }  // namespace
 
-bool AnswerHelpOrVersion(int argc, char** argv) {
-  if (argc < 2) return false;
-  const std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") {
-    (void)WriteAll(kStandardOutput, kUsage);
-    return true;
+bool AnswerCommandLine(int argc, char** argv, int& exitCode) {
+  exitCode = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      (void)WriteAll(kStandardOutput, kUsage);
+      return true;
+    }
+    if (argument == "--version") {
+      (void)WriteAll(kStandardOutput, std::string("ZEZERAD ") + ZEZERAD_VERSION + "\n");
+      return true;
+    }
   }
-  if (first == "--version") {
-    (void)WriteAll(kStandardOutput, std::string("ZEZERAD ") + ZEZERAD_VERSION + "\n");
+  // No node number, directory or switch starts with "-".
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.empty() || argument[0] != '-') continue;
+    (void)WriteAll(kStandardError, "ZEZERAD: unknown option " + PrintableLine(argument) + std::string(kUsageLine));
+    exitCode = kUsageError;
     return true;
   }
   return false;

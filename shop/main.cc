@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   // Answered before anything else: no signal, file or terminal is touched.
-  if (AnswerHelpOrVersion(argc, argv)) return 0;
+  if (int exitCode = 0; AnswerCommandLine(argc, argv, exitCode)) return exitCode;
   NoteInheritedDescriptors();
   InstallSignalHandlers();
   RecordFatalSignals();

@@ -22,5 +22,10 @@ void ModuleMain(int argc, char** argv) {
   }
   Module.ModuleDir = ProgramDirectory(argv[0]);
   if (UpperCase(argv[1]) == "CONFIG") SetupMode();
-  SessionStart(argv[1], argc > 2 ? argv[2] : "");
+  // KESH's directory as Linux users type it, without its trailing "/",
+  // gets one: the names are appended to it. None at all stays the current
+  // directory.
+  std::string hostDir = argc > 2 ? argv[2] : "";
+  if (!hostDir.empty() && hostDir.back() != '/') hostDir += '/';
+  SessionStart(argv[1], hostDir.c_str());
 }

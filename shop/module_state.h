@@ -35,7 +35,7 @@ struct VisitDeals {
 struct ModuleState {
   // Paths keep their full length (up to the system's 4095 bytes).
   std::string ModuleDir;  // directory of the running executable, no trailing "/"
-  String255 SetupDir;     // KESH's directory typed in setup, ending in "/"
+  std::string SetupDir;   // KESH's directory typed in setup, ending in "/"
   std::string HostDir;    // KESH's directory: the second argument, unchanged
   String255 NodeText;    // the first argument, unchanged
   std::int16_t RecordNumber = 0;

@@ -1,5 +1,6 @@
 // Setup mode: the sysop's local dialogue that enters the shop into KESH's
 // module list or takes it out again. Local screen and keyboard only; no door.
+#include <climits>
 #include <string>
 
 #include "hostfiles/data_lock.h"
@@ -32,19 +33,19 @@ void AskForHostDir() {
   for (;;) {
     LocalWriteCodedLine("");
     LocalWriteCoded(kPathPrompt);
-    // One place is kept for the separator, so it is never cut off.
-    // The name as the file system has it (UTF-8), whatever the PC set holds.
-    std::string typed = ReadKeyboardText(254);
+    // The name as the file system has it (UTF-8), whatever the PC set holds,
+    // as long as a path may be, with the separator still to come.
+    std::string typed = ReadKeyboardText(PATH_MAX - 2);
     Module.SetupDir = typed.empty() ? std::string(kDefaultHostDir) : typed;
     LocalWriteCodedLine("");
     LocalWriteCoded("`2Path is...");
-    if (Module.SetupDir.empty() || Module.SetupDir[Module.SetupDir.size() - 1] != '/') Module.SetupDir.Append('/');
-    if (FileExists(ModuleListPath(Module.SetupDir.str()))) {
+    if (Module.SetupDir.back() != '/') Module.SetupDir += '/';
+    if (FileExists(ModuleListPath(Module.SetupDir))) {
       LocalWriteCodedLine("`0VERIFIED!");
       return;
     }
     LocalWriteCodedLine("`4INVALID");
-    const std::string list = ModuleListPath(Module.SetupDir.str());
+    const std::string list = ModuleListPath(Module.SetupDir);
     ConsoleWriteLine("  " + list + " " + WhyNotReadable(list) + ".");
   }
 }
@@ -59,7 +60,7 @@ void AskForHostDir() {
 }
 
 void UninstallStep() {
-  if (!RemoveEntry(Module.SetupDir.str())) {
+  if (!RemoveEntry(Module.SetupDir)) {
     ConsoleWriteLine("The Zez Erad has not been installed yet!");
     StopProgram(0);
   }
@@ -88,7 +89,7 @@ void SetupMode() {
   LocalWriteCodedLine("");
   AskForHostDir();
   // Run as root, the list is written as the owner of KESH's directory.
-  WriteAsOwnerOf(Module.SetupDir.str());
-  if (!InstallEntry(Module.SetupDir.str(), Module.ModuleDir)) AnnounceInstalled();
+  WriteAsOwnerOf(Module.SetupDir);
+  if (!InstallEntry(Module.SetupDir, Module.ModuleDir)) AnnounceInstalled();
   RemovalMenu();
 }

@@ -103,7 +103,7 @@ std::string VisitLogLine() {
 
 void WriteVisitLog() {
   if (Door.VisitLogPath.empty()) return;
-  const std::string path = Door.VisitLogPath.str();
+  const std::string path = Door.VisitLogPath;
   int error = 0;
   int fd = -1;
   {

@@ -3,6 +3,8 @@
 // of the visiting player, the node control file (for a local logon or for
 // a caller on a serial device or the BBS's line with a DOOR.SYS) and KESH's
 // module list with another module in it, so that setup can be tried too.
+// With --add-node, only a node's own files are added to a KESH directory
+// that exists; its player.dat and module list are not touched.
 //
 //   make_sample_kesh [options] [DIR]
 //
@@ -17,6 +19,7 @@
 
 #include "hostfiles/player_record.h"
 #include "platform/text.h"
+#include "platform/file_lookup.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 
@@ -73,6 +76,7 @@ struct Options {
   bool fossil = false;   // the BBS's line on standard input and output
   int minutes = 60;
   bool force = false;
+  bool addNode = false;  // only the node's files, into a KESH directory that exists
 };
 
 // The name the program was run under: make_sample_kesh in the build tree,
@@ -98,6 +102,10 @@ void Usage(FILE* to) {
                "  -f, --fossil        with --remote: the caller is on the line the BBS\n"
                "                      hands the door on standard input and output\n"
                "  -t, --minutes M     with --remote: minutes left in DOOR.SYS (default 60)\n"
+               "  -a, --add-node      add node N (info.N, nodeN.dat and, with --remote, its\n"
+               "                      DOOR.SYS) to a KESH directory that exists; player.dat\n"
+               "                      and 3rdparty.dat are not touched, and K must be one\n"
+               "                      of player.dat's records\n"
                "      --force         overwrite files that exist\n"
                "  -h, --help          this text\n"
                "\n"
@@ -151,6 +159,8 @@ Options ParseOptions(int argc, char** argv) {
       if (!ParseInt(value("a number of minutes"), 0, 32767, o.minutes)) Fail("minutes must be 0 to 32767");
     } else if (a == "--force") {
       o.force = true;
+    } else if (a == "-a" || a == "--add-node") {
+      o.addNode = true;
     } else if (!a.empty() && a[0] == '-') {
       Usage(stderr);
       Fail("unknown option " + a);
@@ -164,7 +174,7 @@ Options ParseOptions(int argc, char** argv) {
   if (!o.remote && (!o.device.empty() || o.fossil)) Fail("--device and --fossil need --remote");
   if (!o.device.empty() && o.fossil) Fail("--device and --fossil exclude each other");
   if (o.dir.empty()) Fail("the directory must not be empty");
-  if (o.player >= o.players) Fail("the player must be 0 to " + NumberText(o.players - 1));
+  if (!o.addNode && o.player >= o.players) Fail("the player must be 0 to " + NumberText(o.players - 1));
   // The node file and the printed command name the directories absolutely,
   // so the door finds them from wherever it is started.
   o.dir = std::filesystem::absolute(o.dir).lexically_normal().string();
@@ -278,16 +288,28 @@ int main(int argc, char** argv) {
     std::string path, contents;
   };
   std::vector<Output> files = {
-      {dir + "player.dat", PlayerFile(o)},
       {dir + "info." + node, NodeInfoFile(o)},
       {dir + "node" + node + ".dat", ControlFile(o)},
-      {dir + "3rdparty.dat", ModuleListFile(dir)},
   };
+  if (o.addNode) {
+    // The game is there: its players stay as they are, and the node's
+    // player must be one of them.
+    const std::string players = LookupFile(dir, "player.dat");
+    std::error_code error;
+    const auto size = std::filesystem::file_size(players, error);
+    if (error) Fail("cannot add a node: " + players + ": " + error.message());
+    const auto records = size / kPlayerRecordSize;
+    if (static_cast<std::uintmax_t>(o.player) >= records)
+      Fail("the player must be one of the " + std::to_string(records) + " records of " + players);
+  } else {
+    files.push_back({dir + "player.dat", PlayerFile(o)});
+    files.push_back({dir + "3rdparty.dat", ModuleListFile(dir)});
+  }
   if (o.remote) files.push_back({WithSlash(o.dropDir) + "DOOR.SYS", DoorSysFile(o)});
   // Nothing is written unless every file may be.
   for (const Output& f : files)
     if (!o.force && PathExists(f.path)) Fail(f.path + " exists; not overwritten (use --force)");
-  MakeDirectory(o.dir);
+  if (!o.addNode) MakeDirectory(o.dir);
   if (o.remote) MakeDirectory(o.dropDir);
   for (const Output& f : files) WriteFile(f.path, f.contents);
   std::printf("Start the shop with:  ZEZERAD %s %s\n", node.c_str(), dir.c_str());

@@ -35,7 +35,9 @@ class ErrorLogTest : public ::testing::Test {
   support::WorkingDir cwd_{dir_.path()};
 };
 
+// Every record opens with the dated line (the node's name when there is one).
 const char kExitRecord[] =
+    "ZEZERAD - 2026-03-07 12:00:00\r\n"
     "ZEZERAD - Program Termination Record\r\n"
     " \r\n"
     "Date : 732026\r\n"
@@ -74,9 +76,11 @@ TEST_F(ErrorLogTest, ExitReasonRecordInFileAndOnScreen) {
   EXPECT_EQ(Row(4), "255");
   EXPECT_EQ(MonotonicMs() - start, 1000);
   EXPECT_EQ(Termination().exitCode, 255);
-  // A second record follows the first, header and all.
+  // A second record follows the first, header and all, a second later.
   WriteErrorLog();
-  EXPECT_EQ(Log(), std::string(kExitRecord) + kExitRecord);
+  std::string second = kExitRecord;
+  second.replace(second.find("12:00:00"), 8, "12:00:01");
+  EXPECT_EQ(Log(), std::string(kExitRecord) + second);
 }
 
 TEST_F(ErrorLogTest, FaultRecordAppendedAndFaultCleared) {

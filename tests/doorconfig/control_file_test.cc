@@ -87,16 +87,16 @@ TEST_F(ControlFileTest, Keywords) {
        "ann marie elisabeth von der he"},
       {"SYSOPLAST  Lee  ", [] { return Door.SysopLastName.str(); }, "Lee"},
       {"BBSNAME " + std::string(75, 'n') + "END", [] { return Door.BbsName.str(); }, std::string(70, 'n')},
-      {"BBSDROP /var/Bbs/Node1", [] { return Door.DropFilePath.str(); }, "/var/Bbs/Node1/"},
-      {"BBSDROP /var/bbs/", [] { return Door.DropFilePath.str(); }, "/var/bbs//"},
-      {"BBSDROP /srv/My Drops", [] { return Door.DropFilePath.str(); }, "/srv/My Drops/"},
+      {"BBSDROP /var/Bbs/Node1", [] { return Door.DropFilePath; }, "/var/Bbs/Node1/"},
+      {"BBSDROP /var/bbs/", [] { return Door.DropFilePath; }, "/var/bbs//"},
+      {"BBSDROP /srv/My Drops", [] { return Door.DropFilePath; }, "/srv/My Drops/"},
       {"BBSDROP /" + std::string(120, 'd'), [] { return N(static_cast<int>(Door.DropFilePath.size())); }, "122"},
-      {"DEVICE1 /dev/ttyUSB0", [] { return Door.PortDevice[0].str(); }, "/dev/ttyUSB0"},
-      {"device4 /dev/serial/by-id/Usb-Modem", [] { return Door.PortDevice[3].str(); },
+      {"DEVICE1 /dev/ttyUSB0", [] { return Door.PortDevice[0]; }, "/dev/ttyUSB0"},
+      {"device4 /dev/serial/by-id/Usb-Modem", [] { return Door.PortDevice[3]; },
        "/dev/serial/by-id/Usb-Modem"},
-      {"DEVICE2 /dev/ttyUSB1  \nDEVICE3 /dev/ttyUSB2 ", [] { return Door.PortDevice[1].str() + "|" + Door.PortDevice[2].str(); },
+      {"DEVICE2 /dev/ttyUSB1  \nDEVICE3 /dev/ttyUSB2 ", [] { return Door.PortDevice[1] + "|" + Door.PortDevice[2]; },
        "/dev/ttyUSB1|/dev/ttyUSB2"},
-      {"DEVICE16 /dev/ttyD15\nDEVICE64 /dev/ttyUSB63", [] { return Door.PortDevice[15].str() + "|" + Door.PortDevice[63].str(); },
+      {"DEVICE16 /dev/ttyD15\nDEVICE64 /dev/ttyUSB63", [] { return Door.PortDevice[15] + "|" + Door.PortDevice[63]; },
        "/dev/ttyD15|/dev/ttyUSB63"},
       {"DEVICE65 /dev/x\nDEVICE0 /dev/x\nDEVICE05 /dev/x\nDEVICE1X /dev/x", [] {
          int set = 0;
@@ -105,14 +105,28 @@ TEST_F(ControlFileTest, Keywords) {
        },
        "0"},
       {"UTF8", [] { return N(Door.CallerUtf8); }, "1"},
-      {"", [] { return N(Door.InactivitySeconds) + "|" + Door.VisitLogPath.str(); }, "0|"},
+      {"", [] { return N(Door.InactivitySeconds) + "|" + Door.VisitLogPath; }, "0|"},
       {"INACTIVITY 300", [] { return N(Door.InactivitySeconds); }, "300"},
       {"inactivity 0", [] { return N(Door.InactivitySeconds); }, "0"},
       {"INACTIVITY 31\nINACTIVITY $FFFF", [] { return N(Door.InactivitySeconds); }, "65535"},
-      {"LOGFILE /var/log/Kesh Shop/visits.log", [] { return Door.VisitLogPath.str(); },
+      {"LOGFILE /var/log/Kesh Shop/visits.log", [] { return Door.VisitLogPath; },
        "/var/log/Kesh Shop/visits.log"},
       {"logfile " + std::string(200, 'v'), [] { return N(static_cast<int>(Door.VisitLogPath.size())); }, "200"},
-      {"\t COMPORT 2", [] { return N(Door.ComPort); }, "0"},  // a tab is part of the word
+      // A ";" after a blank starts a comment behind any value; inside a word
+      // it is part of it; in double quotes the value is taken as it stands.
+      {"BBSDROP /var/bbs/node3   ; where the drop file is", [] { return Door.DropFilePath; }, "/var/bbs/node3/"},
+      {"DEVICE1 /dev/ttyUSB0 ;the modem", [] { return Door.PortDevice[0]; }, "/dev/ttyUSB0"},
+      {"LOGFILE /var/log/shop;1.log  ; one log for all nodes", [] { return Door.VisitLogPath; },
+       "/var/log/shop;1.log"},
+      {"BBSDROP \"/srv/odd ;drops\"  ; quoted", [] { return Door.DropFilePath; }, "/srv/odd ;drops/"},
+      {"BBSNAME The Kettle ; the board's name", [] { return Door.BbsName.str(); }, "The Kettle"},
+      {"BBSTYPE DOORSYS ; DOOR.SYS", [] { return N(Door.BbsType); }, "11"},
+      {"FOSSIL ;", [] { return N(Door.UseFossil); }, "1"},
+      {"PORT2 2E8 ; no line", [] { return N(Door.PortBase[1]) + "/" + N(Door.PortIrq[1]); }, N(0x2E8) + "/0"},
+      {"SYSOPTERMINAL", [] { return N(Door.SysopTerminal); }, "1"},
+      // No value is cut: a path keeps its length.
+      {"LOGFILE /" + std::string(299, 'l') + " ; long", [] { return Door.VisitLogPath; }, "/" + std::string(299, 'l')},
+      {"BBSDROP /" + std::string(400, 'd'), [] { return Door.DropFilePath; }, "/" + std::string(400, 'd') + "/"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
@@ -165,8 +179,8 @@ TEST_F(ControlFileTest, Switches) {
       {{"/V"}, [] { return N(Door.LocalScreenOff); }, "1"},
       {{"/w"}, [] { return N(Door.NetworkSlice); }, "1"},
       {{"/U"}, [] { return N(Door.CallerUtf8); }, "1"},
-      {{"/P/home/Bbs/Drop"}, [] { return Door.DropFilePath.str(); }, "/home/Bbs/Drop/"},
-      {{"/p/home/bbs/"}, [] { return Door.DropFilePath.str(); }, "/home/bbs/"},
+      {{"/P/home/Bbs/Drop"}, [] { return Door.DropFilePath; }, "/home/Bbs/Drop/"},
+      {{"/p/home/bbs/"}, [] { return Door.DropFilePath; }, "/home/bbs/"},
       {{"/L"}, [] { return N(Door.BbsType); }, "1"},
       {{"/F"}, [] { return N(Door.BbsType); }, "0"},
       {{"/h"}, [] { return N(Door.BbsType); }, "0"},
@@ -174,7 +188,7 @@ TEST_F(ControlFileTest, Switches) {
       {{"/", "/X5", "C2"}, [] { return N(Door.ComPort); }, "0"},
       // The program's own parameters: a directory is no switch.
       {{"1", "/home/kesh/"}, [] { return N(Door.BbsType); }, "11"},
-      {{"1", "/proc"}, [] { return Door.DropFilePath.str(); }, ""},
+      {{"1", "/proc"}, [] { return Door.DropFilePath; }, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(*row.args.begin());
@@ -253,6 +267,7 @@ TEST_F(ControlFileTest, InvalidValuesStop) {
   using V = std::vector<std::string>;
   const std::string kInactivityTakes = "INACTIVITY takes 0 (off) or 31 to 65535 seconds";
   const std::string kLogFileTakes = "LOGFILE takes the path of a file";
+  const std::string kTab = "words are separated by blanks, and this line holds a tab";
   const V types = {"BBSTYPE takes one of:", "  LOCAL QUICK PCB12 WWIV PCB15 RBBS PHOENIX",
                    "  DORINFO1 PCB14 DOORSYS SPITFIRE 2AM TRIBBS DOOR32"};
   struct Case {
@@ -274,6 +289,17 @@ TEST_F(ControlFileTest, InvalidValuesStop) {
       {"INACTIVITY 5min", "line 1: INACTIVITY 5min", {kInactivityTakes}},
       {"LOGFILE", "line 1: LOGFILE", {kLogFileTakes}},
       {"LOGFILE /var/log/", "line 1: LOGFILE /var/log/", {kLogFileTakes}},
+      {"LOGFILE   ; the visits", "line 1: LOGFILE   ; the visits", {kLogFileTakes}},
+      // A path keyword with no value, only blanks or a comment at once.
+      {"BBSDROP ; where the drop file is", "line 1: BBSDROP ; where the drop file is", {"BBSDROP takes a directory"}},
+      {"BBSDROP    ", "line 1: BBSDROP", {"BBSDROP takes a directory"}},
+      {"DEVICE2 ;x", "line 1: DEVICE2 ;x", {"DEVICE2 takes a device path"}},
+      // Tabs, and quotes that do not close or have more behind them.
+      {"BBSDROP\t/var/bbs", "line 1: BBSDROP?/var/bbs", {kTab}},
+      {"\t COMPORT 2", "line 1: ? COMPORT 2", {kTab}},
+      {"DEVICE1 /dev/ttyS0\t; tab", "line 1: DEVICE1 /dev/ttyS0?; tab", {kTab}},
+      {"BBSDROP \"/var/bbs", "line 1: BBSDROP \"/var/bbs", {"the value's opening \" has no closing \""}},
+      {"BBSDROP \"/var\"/bbs", "line 1: BBSDROP \"/var\"/bbs", {"only a comment may follow the value's closing \""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -303,7 +329,7 @@ TEST_F(ControlFileTest, AnyContentIsReadSafely) {
     try {
       Read(content);
     } catch (const ProgramStopped& stopped) {
-      EXPECT_EQ(stopped.exitCode, 0);  // only an invalid BBSTYPE or STATUS may stop it
+      EXPECT_EQ(stopped.exitCode, 0);  // only an invalid value may stop it
     }
   }
   EXPECT_EQ(Door.ComPort, 2);

@@ -1,6 +1,6 @@
 // --help, -h and --version with the real program: on the standard output,
 // exit code 0, with no terminal at all and, on a terminal, its modes left
-// alone; no file is made. Any other first word keeps its old meaning.
+// alone; no file is made. Any other option is a usage error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -8,8 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "zezerad_version.h"
 #include "support/programs.h"
@@ -29,11 +31,14 @@ struct RunResult {
 // The program with the argument in an empty directory, in a session of its
 // own with no terminal: standard input from /dev/null, the output to files
 // outside that directory.
-RunResult WithoutTerminal(const std::string& argument, const std::string& emptyDir, const std::string& outDir) {
+RunResult WithoutTerminal(const std::vector<std::string>& arguments, const std::string& emptyDir,
+                          const std::string& outDir) {
   const std::string out = outDir + "/out", err = outDir + "/err";
+  std::string words;
+  for (const std::string& a : arguments) words += " " + ShellQuote(a);
   const std::string cmd = "cd " + ShellQuote(emptyDir) + " && env -u ZEZERAD_NO_TERMINAL setsid -w " +
-                          ShellQuote(support::BuiltPrograms().binary) + " " + ShellQuote(argument) +
-                          " </dev/null >" + ShellQuote(out) + " 2>" + ShellQuote(err) + "; echo $?";
+                          ShellQuote(support::BuiltPrograms().binary) + words + " </dev/null >" + ShellQuote(out) +
+                          " 2>" + ShellQuote(err) + "; echo $?";
   RunResult r;
   r.status = std::stoi(support::ShellOutput(cmd));
   r.out = support::ReadFile(out);
@@ -53,7 +58,7 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, HelpAndVersionWithoutATerminal) {
   for (const char* help : {"--help", "-h"}) {
     SCOPED_TRACE(help);
-    RunResult r = WithoutTerminal(help, cwd_.path(), outputs_.path());
+    RunResult r = WithoutTerminal({help}, cwd_.path(), outputs_.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     for (const char* part : {"Gloamhaven Zez Erad", "ZEZERAD config", "ZEZERAD <node> <kesh-dir>/", "--version",
@@ -62,7 +67,7 @@ TEST_F(CommandLine, HelpAndVersionWithoutATerminal) {
       EXPECT_NE(r.out.find(part), std::string::npos) << part << " is not in:\n" << r.out;
     EXPECT_TRUE(Empty());
   }
-  RunResult v = WithoutTerminal("--version", cwd_.path(), outputs_.path());
+  RunResult v = WithoutTerminal({"--version"}, cwd_.path(), outputs_.path());
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out, std::string("ZEZERAD ") + ZEZERAD_VERSION + "\n");
   EXPECT_EQ(v.err, "");
@@ -109,12 +114,20 @@ TEST_F(CommandLine, HelpLeavesTheTerminalAlone) {
   EXPECT_TRUE(Empty());
 }
 
-// Any other first word still names the node: "--verbose" is a session for
-// node "--verbose", whose control file is missing.
-TEST_F(CommandLine, OtherWordsKeepTheirMeaning) {
-  RunResult r = WithoutTerminal("--verbose", cwd_.path(), outputs_.path());
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.find("Usage"), std::string::npos) << r.out;
+// An option the program does not take, wherever it stands, is a usage
+// error as Linux programs have it: one line on stderr, exit code 2, and no
+// session, no file (not even ERROR.LOG).
+TEST_F(CommandLine, OtherOptionsAreUsageErrors) {
+  const std::vector<std::vector<std::string>> lines = {{"--bogus"}, {"-v"}, {"1", "/opt/kesh/", "--verbose"}, {"-"}};
+  for (const auto& arguments : lines) {
+    SCOPED_TRACE(arguments.back());
+    RunResult r = WithoutTerminal(arguments, cwd_.path(), outputs_.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("ZEZERAD: unknown option " + arguments.back() + "; usage: ZEZERAD ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(Empty());
+  }
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <thread>
 
+#include "support/pty_pair.h"
 #include "support/telnet_caller.h"
 #include "visit_fixture.h"
 
@@ -66,13 +68,20 @@ class Door32Visit : public VisitTest {
   }
 
   // Starts the door as the board does: in the scratch directory, the socket
-  // inherited, no terminal of its own.
-  void StartDoor32() {
+  // inherited, no terminal of its own, stdout and stderr into the board's
+  // log.
+  // console: a terminal the board runs in the foreground of, which is then
+  // the door's controlling terminal too (not its standard input or output).
+  void StartDoor32(int console = -1) {
     door_ = ::fork();
     ASSERT_GE(door_, 0);
     if (door_ == 0) {
       ::setsid();
-      ::setenv("ZEZERAD_NO_TERMINAL", "1", 1);
+      if (console >= 0) {
+        ::ioctl(console, TIOCSCTTY, 0);
+        ::setenv("TERM", "xterm-256color", 1);
+      }
+      ::unsetenv("ZEZERAD_NO_TERMINAL");  // no terminal at all, as under a board
       if (::chdir(dir_.c_str()) != 0) ::_exit(120);
       int null = ::open("/dev/null", O_RDWR);
       int log = ::open((dir_ + "/door.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -81,6 +90,31 @@ class Door32Visit : public VisitTest {
       ::dup2(log, 2);
       ::execl(binary_.c_str(), binary_.c_str(), "1", kesh_.c_str(), static_cast<char*>(nullptr));
       ::_exit(121);
+    }
+    ::close(server_);
+  }
+
+  // Starts the door as a board that runs on the console (its session's
+  // leader, the console its standard input, output and error) starts its
+  // socket doors: a plain fork, everything inherited.
+  void StartDoor32FromABoardOn(int console) {
+    door_ = ::fork();
+    ASSERT_GE(door_, 0);
+    if (door_ == 0) {
+      ::setsid();
+      ::ioctl(console, TIOCSCTTY, 0);
+      for (int fd = 0; fd <= 2; ++fd) ::dup2(console, fd);
+      ::setenv("TERM", "xterm-256color", 1);
+      ::unsetenv("ZEZERAD_NO_TERMINAL");
+      if (::chdir(dir_.c_str()) != 0) ::_exit(120);
+      const pid_t door = ::fork();
+      if (door == 0) {
+        ::execl(binary_.c_str(), binary_.c_str(), "1", kesh_.c_str(), static_cast<char*>(nullptr));
+        ::_exit(121);
+      }
+      int status = 0;
+      ::waitpid(door, &status, 0);
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 122);
     }
     ::close(server_);
   }
@@ -96,6 +130,13 @@ class Door32Visit : public VisitTest {
 
   std::string DoorOutput() const { return ReadFile(dir_ + "/door.out"); }
 
+  // From the door's start to its menu again after buying the Angry Hampster;
+  // more: the key for the pause after the welcome.
+  void BuyTheHampster(TelnetCaller& caller, const std::string& more) const {
+    ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << DoorOutput();
+    support::EnterAndBuyHampster(caller, more);
+  }
+
   int server_ = -1;
   pid_t door_ = -1;
 };
@@ -108,8 +149,7 @@ TEST_F(Door32Visit, TelnetCallerBuysAnAnimalAndHangsUp) {
 
   // The client's telnet agrees to the door's offers and offers a window size.
   caller.Send(B({kIac, kDo, 1, kIac, kDo, 3, kIac, kDo, 0, kIac, kWill, 0, kIac, kWill, 3, kIac, kWill, 31}));
-  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << DoorOutput();
-  support::EnterAndBuyHampster(caller);
+  BuyTheHampster(caller, B({13, 0}));  // Enter at the pause, as telnet sends it
 
   // The door offered its options once and refused only the window size.
   const std::vector<std::string> expected = {
@@ -124,25 +164,67 @@ TEST_F(Door32Visit, TelnetCallerBuysAnAnimalAndHangsUp) {
   ExpectSavedAndUnlocked(AfterHampster());
 }
 
-// A board that writes "local" on line 1 while it hands over the caller's
-// socket on line 2: no local session where no sysop sits, but the reason on
-// the standard error and in ERROR.LOG, and an orderly end.
-TEST_F(Door32Visit, LocalCommTypeOverTheCallersSocketIsRefused) {
+// A board that writes "local" on line 1 and hands over the caller's socket
+// on line 2, as one does on Linux for every caller: the socket is the
+// caller's telnet line, and the visit says nothing about it anywhere.
+TEST_F(Door32Visit, LocalCommTypeWithTheCallersSocketIsItsTelnetLine) {
   MakeKesh("--remote " + Quote(drop_));
   TelnetCaller caller(Connect());
-  const std::string fd = std::to_string(server_);
   WriteDoor32Sys("", "0");
   StartDoor32();
+  BuyTheHampster(caller, " ");
+  EXPECT_EQ(caller.Commands().front(), B({kIac, kWill, 1})) << "no telnet on the socket";
+  caller.HangUp();
   EXPECT_EQ(WaitForDoor(), 0) << DoorOutput();
-  const std::string said = "ERROR: DOOR32.SYS says local (line 1 is 0), but line 2 names descriptor " + fd +
-                           ", a connected socket.";
-  const std::string why = "The board may be writing the wrong comm type: have it write 2 (telnet) on line 1.";
-  EXPECT_NE(DoorOutput().find(said + "\n"), std::string::npos) << DoorOutput();
-  EXPECT_NE(DoorOutput().find(why + "\n"), std::string::npos) << DoorOutput();
-  const std::string log = ReadFile(dir_ + "/ERROR.LOG");
-  EXPECT_NE(log.find(said + "\r\n" + why + "\r\n"), std::string::npos) << log;
-  EXPECT_FALSE(caller.WaitFor("Shall you enter?", 1)) << caller.Text();
-  ExpectSavedAndUnlocked(before_);
+  ExpectSavedAndUnlocked(AfterHampster());
+  EXPECT_EQ(DoorOutput(), "");
+  EXPECT_FALSE(fs::exists(dir_ + "/ERROR.LOG")) << ReadFile(dir_ + "/ERROR.LOG");
+}
+
+// A board running in the foreground of its console (the sysop's terminal)
+// starts the socket door with that console as the door's controlling
+// terminal, its standard input and output at /dev/null: the console is the
+// board's, and not a byte of the sysop's view is drawn on it, nor a key read.
+TEST_F(Door32Visit, TheBoardsOwnConsoleIsLeftAlone) {
+  MakeKesh("--remote " + Quote(drop_));
+  support::PtyPair console({.raw = true, .rows = 25, .columns = 80, .nonBlockingMaster = true});  // no echo
+  ASSERT_TRUE(console.Open());
+  TelnetCaller caller(Connect());
+  WriteDoor32Sys();
+  StartDoor32(console.slave);
+  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text() << DoorOutput();
+  ASSERT_TRUE(console.Write("\x1b[21~"));  // F10 on the board's console: not the door's
+  caller.Send("n");
+  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
+  caller.Send(" ");
+  EXPECT_EQ(WaitForDoor(), 0) << DoorOutput();
+  EXPECT_EQ(caller.Text().find("terminated"), std::string::npos) << caller.Text();
+  char buf[4096];
+  const ssize_t n = ::read(console.master, buf, sizeof buf);
+  EXPECT_LE(n, 0) << std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_EQ(DoorOutput(), "");
+}
+
+// A board that runs on a terminal of its own (wwivd started in a window, or
+// at a shell without job control) starts its socket doors with everything
+// inherited, and writes comm type 0 with the caller's socket: the socket is
+// the caller's line, and the board's terminal gets nothing of the door.
+TEST_F(Door32Visit, LocalCommTypeFromABoardOnItsOwnTerminalIsTheSocket) {
+  MakeKesh("--remote " + Quote(drop_));
+  support::PtyPair console({.raw = true, .rows = 25, .columns = 80, .nonBlockingMaster = true});
+  ASSERT_TRUE(console.Open());
+  TelnetCaller caller(Connect());
+  WriteDoor32Sys("", "0");
+  StartDoor32FromABoardOn(console.slave);
+  ASSERT_TRUE(caller.WaitFor("Shall you enter?")) << caller.Text();
+  caller.Send("n");
+  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
+  caller.Send(" ");
+  EXPECT_EQ(WaitForDoor(), 0);
+  char buf[4096];
+  const ssize_t n = ::read(console.master, buf, sizeof buf);
+  EXPECT_LE(n, 0) << std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_FALSE(fs::exists(dir_ + "/ERROR.LOG")) << ReadFile(dir_ + "/ERROR.LOG");
 }
 
 // Bytes that hold no key are read as fast as the caller sends them: a key

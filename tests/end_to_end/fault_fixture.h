@@ -160,9 +160,11 @@ struct Step {
 inline const std::vector<Step> kToMenu = {
     {"", "Shall you enter? [N]:"}, {"y", "to yourself."}, {"", "<MORE>"}, {" ", "What do you wish to do? [K]:"}};
 
-// Plays the script on the line; false, with what the caller saw, when a
-// text never came.
-inline bool Walk(CallerLine& line, const std::vector<Step>& steps, std::string& found) {
+// Plays the script on the line (a CallerLine, or anything that sends, waits
+// for and shows text alike); false, with what the caller saw, when a text
+// never came.
+template <typename Line>
+bool Walk(Line& line, const std::vector<Step>& steps, std::string& found) {
   for (const Step& step : steps) {
     line.Send(step.keys);
     if (!line.WaitFor(step.await)) {
@@ -182,6 +184,7 @@ class DoorProcess {
     std::vector<std::string> args;
     std::vector<std::string> env;  // NAME=value added to (or replacing in) the test's environment
     int lineFd = -1;  // standard input and output (the BBS's line); else /dev/null
+    bool viewAllowed = false;  // ZEZERAD_NO_TERMINAL left unset: the view may start where the door allows it
   };
   // What else a case may set up for the door's start.
   struct Surroundings {
@@ -195,7 +198,8 @@ class DoorProcess {
     std::vector<std::string> args = o.args;
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.emplace_back("ZEZERAD_NO_TERMINAL=1");
+    if (!o.viewAllowed) env.emplace_back("ZEZERAD_NO_TERMINAL=1");
+    std::erase_if(env, [&](const std::string& e) { return o.viewAllowed && e.rfind("ZEZERAD_NO_TERMINAL=", 0) == 0; });
     // An entry given here takes the place of the inherited one of its name.
     for (const std::string& e : o.env) {
       const std::string name = e.substr(0, e.find('=') + 1);

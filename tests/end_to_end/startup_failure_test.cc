@@ -83,6 +83,14 @@ TEST(StartUpFailures, EachReachesStderrAndErrorLogWithItsCause) {
        0,
        {"DOOR32.SYS hands over the caller's telnet socket as descriptor #, which is a pipe, not a socket.", hint1,
         hint2}},
+      {"DOOR32.SYS saying local while naming a pipe",
+       [&](const std::string& dir, const std::string& kesh, int pipeEnd) {
+         write(kesh + "node1.dat", ControlFile(dir + "/bbs", "DOOR32"));
+         write(dir + "/bbs/DOOR32.SYS", Door32Sys("0", std::to_string(pipeEnd)));
+       },
+       0,
+       {"ERROR: DOOR32.SYS says local (line 1 is 0), but line 2 names descriptor #, which is a pipe.",
+        "Line 2 is -1 or 0 for no line, or the caller's connected socket.", hint1, hint2}},
       {"DOOR32.SYS with -1, the board keeping the line",
        [&](const std::string& dir, const std::string& kesh, int) {
          write(kesh + "node1.dat", ControlFile(dir + "/bbs", "DOOR32"));

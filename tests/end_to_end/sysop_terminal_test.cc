@@ -216,9 +216,10 @@ TEST_F(SysopTerminalTest, EveryShopScreenStartsAtTheCallersTopRow) {
   EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
 }
 
-// A board that gives the door the caller's pseudo-terminal as its
-// controlling terminal (forkpty) and a drop file that is missing: the
-// start-up stops, and not one byte of the sysop's screen reaches the line.
+// FOSSIL says the caller is on the door's terminal (its standard input and
+// output, here a tmux pane) and the drop file is missing: the start-up
+// stops, and not one byte of the sysop's screen or of the message reaches
+// the line.
 TEST_F(SysopTerminalTest, CallersControllingTerminalGetsNothingOfTheSysopsScreen) {
   MakeKesh("--remote " + Quote(drop_) + " --fossil");
   fs::remove(drop_ + "/DOOR.SYS");
@@ -231,6 +232,69 @@ TEST_F(SysopTerminalTest, CallersControllingTerminalGetsNothingOfTheSysopsScreen
   EXPECT_EQ(sent.find('\x1b'), std::string::npos) << ::testing::PrintToString(sent);
   EXPECT_EQ(sent.find(dir_), std::string::npos) << ::testing::PrintToString(sent);
   EXPECT_EQ(sent.find("DOOR.SYS"), std::string::npos) << ::testing::PrintToString(sent);
+}
+
+// The door as the command of a tmux window of the sysop's own (`tmux
+// new-window 'ZEZERAD 1 /opt/kesh/'`): it leads the window's session as a
+// board's door leads its, yet the window is the sysop's, and the view is
+// drawn there while the caller is on the serial line.
+TEST_F(SysopTerminalTest, TheSysopsOwnTmuxWindowForTheDoorShowsTheView) {
+  std::string tty = StartCaller();
+  MakeKesh("--remote " + Quote(drop_) + " --device " + Quote(tty));
+  ASSERT_TRUE(sysop_.StartAsPaneCommand(Quote(binary_) + " 1 " + Quote(kesh_)));
+  ASSERT_TRUE(caller_.WaitFor("Shall you enter? [N]:")) << caller_.Screen() << sysop_.Screen();
+  EXPECT_TRUE(StatusOnRow(25)) << sysop_.Screen();
+  caller_.Type("n");
+  ASSERT_TRUE(caller_.WaitFor("<MORE>")) << caller_.Screen();
+  caller_.Type(" ");
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
+  EXPECT_TRUE(ReadFile(kesh_ + "player.dat") == before_);
+}
+
+// A board run as a tmux window's command (wwivd, sbbs) starts the door on
+// the window's terminal, which the board keeps as its console: a program
+// other than a shell stands between the window's session and the door
+// (here timeout, which starts its command as a board does). The door takes
+// the terminal for a board's: the serial route without FOSSIL is refused,
+// and nothing is drawn on the window or sent down the serial line.
+TEST_F(SysopTerminalTest, ABoardInATmuxWindowKeepsItsTerminal) {
+  std::string tty = StartCaller();
+  MakeKesh("--remote " + Quote(drop_) + " --device " + Quote(tty));
+  ASSERT_TRUE(sysop_.StartAsPaneCommand("timeout --foreground 60 " + Quote(binary_) + " 1 " + Quote(kesh_)));
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
+  EXPECT_NE(ReadFile(dir_ + "/ERROR.LOG").find("ERROR: The drop file names COM1"), std::string::npos)
+      << ReadFile(dir_ + "/ERROR.LOG");
+  const std::string window = sysop_.Screen();  // empty but for tmux's note on the pane's end
+  EXPECT_EQ(window.find("Zez Erad"), std::string::npos) << window;
+  EXPECT_EQ(window.find("ERROR"), std::string::npos) << window;
+  EXPECT_EQ(caller_.Screen().find("Rahkar"), std::string::npos) << caller_.Screen();
+}
+
+// At a shell prompt, as a sysop tries the door first: KESH's directory typed
+// without its "/", and no node control file in it. The message shows at the
+// prompt, as plain text; so does why there is no view on a dumb terminal,
+// where a local logon cannot be typed.
+TEST_F(SysopTerminalTest, StartUpErrorsAtAShellPromptAreShownThere) {
+  MakeKesh();
+  fs::rename(kesh_ + "node1.dat", dir_ + "/node1.dat");
+  ASSERT_TRUE(sysop_.Start("PS1='$ ' sh -i"));
+  const std::string withoutSlash = kesh_.substr(0, kesh_.size() - 1);
+  sysop_.Type(Quote(binary_) + " 1 " + Quote(withoutSlash) + "; echo rc=$?");
+  sysop_.Keys("Enter");
+  EXPECT_TRUE(sysop_.WaitFor("ZEZERAD Node 1: ERROR: Configuration file, " + kesh_ + "node1.dat, is missing!"))
+      << sysop_.Screen();
+  EXPECT_TRUE(sysop_.WaitFor("rc=0")) << sysop_.Screen();
+  EXPECT_EQ(sysop_.Screen().find("Node 1    "), std::string::npos) << sysop_.Screen();  // no status line
+
+  fs::rename(dir_ + "/node1.dat", kesh_ + "node1.dat");
+  sysop_.Type("TERM=dumb " + Quote(binary_) + " 1 " + Quote(kesh_) + "; echo rc=$?");
+  sysop_.Keys("Enter");
+  EXPECT_TRUE(sysop_.WaitFor("ZEZERAD: no local view: the terminal (TERM=dumb) cannot place the cursor."))
+      << sysop_.Screen();
+  EXPECT_TRUE(sysop_.WaitFor("rc=100")) << sysop_.Screen();
+  sysop_.Type("exit");
+  sysop_.Keys("Enter");
+  EXPECT_EQ(sysop_.WaitForExit(), 0) << sysop_.Screen();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,12 +13,12 @@
 
 namespace {
 
-enum class Stdin { DevNull, SameAsStderr, Other };
+enum class Stdin { DevNull, SameAsStderr, Other, Terminal };
 
 // What a child whose stderr is one end of a socket pair writes there for a
 // message, with standard input as given; callerFd: stderr is also the
-// descriptor a board handed over.
-std::string StderrOfChild(Stdin in, bool callerFd) {
+// descriptor a board handed over; stdoutToo: stdout is the same socket.
+std::string StderrOfChild(Stdin in, bool callerFd, bool stdoutToo = false) {
   int sv[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return "no socket pair";
   const pid_t pid = ::fork();
@@ -26,9 +27,12 @@ std::string StderrOfChild(Stdin in, bool callerFd) {
     DisableTerminalView();
     int other[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, other) != 0) ::_exit(1);
-    const int input = in == Stdin::DevNull ? ::open("/dev/null", O_RDONLY) : in == Stdin::Other ? other[0] : sv[1];
+    int input = in == Stdin::DevNull ? ::open("/dev/null", O_RDONLY) : in == Stdin::Other ? other[0] : sv[1];
+    int master = -1, slave = -1;
+    if (in == Stdin::Terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) input = slave;
     ::dup2(input, 0);
     ::dup2(sv[1], 2);
+    if (stdoutToo) ::dup2(sv[1], 1);
     if (callerFd) SetCallerLineDescriptor(sv[1]);
     SetSysopMessageSource("Node 7");
     EchoToSysop({"first", "bell\a"});
@@ -52,6 +56,28 @@ TEST(SysopMessage, StderrGetsTheMessageUnlessItIsTheCallersLine) {
   EXPECT_EQ(StderrOfChild(Stdin::SameAsStderr, false), "");
   // The socket a DOOR32.SYS hands over.
   EXPECT_EQ(StderrOfChild(Stdin::DevNull, true), "");
+  // A board relaying the door's output, stderr with it.
+  EXPECT_EQ(StderrOfChild(Stdin::Other, false, true), "");
+  // The sysop at a terminal, the output into a pipe with stderr
+  // ("ZEZERAD ... 2>&1 | tee").
+  EXPECT_EQ(StderrOfChild(Stdin::Terminal, false, true), told);
+}
+
+// What reaches stderr and ERROR.LOG is UTF-8 with no control character: PC
+// characters are converted, UTF-8 (a path's) is kept, C0 and C1 controls
+// become "?" or a PC character's glyph.
+TEST(SysopMessage, PrintableLinesAreUtf8WithoutControls) {
+  const struct {
+    std::string in, out;
+  } rows[] = {
+      {"/srv/caf\xC3\xA9/node1.dat", "/srv/caf\xC3\xA9/node1.dat"},
+      {"Ren\x82 \x90MILE", "Ren\xC3\xA9 \xC3\x89MILE"},  // CP437 e-acute, E-acute
+      {"a\x1b[2Jb\x07", "a?[2Jb?"},
+      {"\x9B" "31m", "\xC2\xA2" "31m"},                  // a lone CSI byte is the PC's cent sign
+      {"\xC2\x9B" "31m", "\xE2\x94\xAC\xC2\xA2" "31m"},  // CSI in UTF-8: each byte a PC character
+      {"\xE2\x94", "\xCE\x93\xC3\xB6"},                  // a cut UTF-8 character
+  };
+  for (const auto& row : rows) EXPECT_EQ(PrintableLine(row.in), row.out) << row.in;
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class SetupModeTest : public ::testing::Test {
   void SetUp() override {
     support::ResetDoorState({12, 0, 0, 0});
     Module.ModuleDir = "/srv/doors/petshop";
-    Module.SetupDir.Clear();
+    Module.SetupDir.clear();
   }
   void TearDown() override { support::RestoreDoorState(); }
 
@@ -88,7 +88,7 @@ TEST_F(SetupModeTest, AWrongPathIsAskedAgainThenTheEntryIsInstalled) {
   };
   EXPECT_EQ(ForegroundAt(11, rowOf("Path is...INVALID")), 4);      // INVALID in red
   EXPECT_EQ(ForegroundAt(11, rowOf("Path is...VERIFIED!")), 10);  // VERIFIED! in light green
-  EXPECT_EQ(Module.SetupDir.str(), dir_ + "/");
+  EXPECT_EQ(Module.SetupDir, dir_ + "/");
   EXPECT_EQ(ReadList(), "Other Module\r\n" + Entry());
 }
 
@@ -105,16 +105,27 @@ TEST_F(SetupModeTest, ADirectoryNamedInUtf8IsVerified) {
   const std::vector<std::string> shown = ScreenLines();
   ASSERT_GE(shown.size(), 3 + rows.size());
   EXPECT_EQ(std::vector<std::string>(shown.begin() + 3, shown.begin() + 3 + static_cast<std::ptrdiff_t>(rows.size())), rows);
-  EXPECT_EQ(Module.SetupDir.str(), utf8 + "/");
+  EXPECT_EQ(Module.SetupDir, utf8 + "/");
   EXPECT_EQ(support::ReadFile(utf8 + "/3rdparty.dat"),
             "Other Module\r\n/srv/doors/petshop/ZEZERAD * " + utf8 + "/\r\n" + kTitle + "\r\n");
+}
+
+// A directory as long as a file system's names allow is taken whole.
+TEST_F(SetupModeTest, ALongDirectoryIsTakenWhole) {
+  const std::string deep = dir_ + "/" + std::string(200, 'k') + "/" + std::string(200, 'e');
+  fs::create_directories(deep);
+  std::ofstream(deep + "/3rdparty.dat", std::ios::binary) << "Other Module\r\n";
+  EXPECT_EQ(RunSetup(deep + "\r "), 0);
+  EXPECT_EQ(Module.SetupDir, deep + "/");
+  EXPECT_EQ(support::ReadFile(deep + "/3rdparty.dat"),
+            "Other Module\r\n/srv/doors/petshop/ZEZERAD * " + deep + "/\r\n" + kTitle + "\r\n");
 }
 
 TEST_F(SetupModeTest, EnterTakesTheDefaultDirectory) {
   if (fs::exists("/opt/kesh/3rdparty.dat")) GTEST_SKIP() << "a real module list is at the default place";
   // Enter, then no more keys: the prompt comes again and the keyboard runs dry.
   EXPECT_NE(RunSetup("\r"), 0);
-  EXPECT_EQ(Module.SetupDir.str(), "/opt/kesh/");
+  EXPECT_EQ(Module.SetupDir, "/opt/kesh/");
   EXPECT_EQ(Row(6), "Path is...INVALID");
 }
 

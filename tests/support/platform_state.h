@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/controlling_terminal.h"
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
 #include "platform/signals.h"
@@ -23,6 +24,7 @@ inline void ResetPlatformState(TimeOfDay now) {
   ResetProgramStopForTests();
   SetStopThrowsForTests(true);
   ResetSignalsForTests();
+  ClaimControllingTerminal(false);
   UseTestClock(now);
 }
 

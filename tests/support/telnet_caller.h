@@ -105,10 +105,10 @@ class TelnetCaller {
 
 // The shop's visit by telnet, from "Shall you enter?" (already seen) to the
 // menu after buying the Angry Hampster; Enter goes as telnet sends it.
-inline void EnterAndBuyHampster(TelnetCaller& caller) {
+inline void EnterAndBuyHampster(TelnetCaller& caller, const std::string& more = std::string("\r\0", 2)) {
   caller.Send("y");
   ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.Text();
-  caller.Send(std::string("\r\0", 2));
+  caller.Send(more);
   ASSERT_TRUE(caller.WaitFor("What do you wish to do?")) << caller.Text();
   caller.Send("b");
   ASSERT_TRUE(caller.WaitFor("What do you wish to buy?")) << caller.Text();

@@ -57,6 +57,20 @@ class TmuxPane {
   bool Start(const std::string& command, const std::string& cwd = "") { return Launch(command, cwd, false); }
   bool StartHeld(const std::string& command, const std::string& cwd = "") { return Launch(command, cwd, true); }
   void Go() { std::ofstream(File("go")) << ""; }
+  // Runs the command as the pane's own program, as `tmux new-window
+  // 'command'` does: tmux's shell runs it, so it leads the pane's session or
+  // is that shell's only child. WaitForExit then reads tmux's own record of
+  // the end.
+  bool StartAsPaneCommand(const std::string& command, const std::string& cwd = "") {
+    alone_ = true;
+    const std::string run = "env -u ZEZERAD_NO_TERMINAL " + command;
+    const std::string where = Quote(cwd.empty() ? dir_ : cwd);
+    if (!started_) {
+      started_ = true;
+      return Run("-f " + Quote(File("conf")) + " new-session -d -x 80 -y 25 -s zz -c " + where + " " + Quote(run)) == 0;
+    }
+    return Run("respawn-pane -k -t zz -c " + where + " " + Quote(run)) == 0;
+  }
 
   // Sends tmux key names (e.g. "Enter", "F10", "C-c"; several apart by
   // blanks) or, with literal, the text as it stands.
@@ -91,6 +105,10 @@ class TmuxPane {
   // The command's exit status once it has ended (128 + the signal after a
   // signal), or -1 after the deadline.
   int WaitForExit(int seconds = 30) {
+    if (alone_) {
+      if (!Poll([&] { return Display("#{pane_dead}") == "1"; }, seconds)) return -1;
+      return std::atoi(Display("#{pane_dead_status}").c_str());
+    }
     const std::string file = File("status");
     if (!Poll([&] { return std::filesystem::exists(file); }, seconds)) return -1;
     return std::atoi(ReadFile(file).c_str());
@@ -144,6 +162,7 @@ class TmuxPane {
 
  private:
   bool Launch(const std::string& command, const std::string& cwd, bool held) {
+    alone_ = false;
     for (const char* f : {"status", "status.new", "pid", "modes", "go"}) {
       std::error_code ignored;
       std::filesystem::remove(File(f), ignored);
@@ -181,6 +200,7 @@ class TmuxPane {
   static inline std::atomic<int> counter_{0};
   std::string tag_, dir_;
   bool started_ = false;
+  bool alone_ = false;  // the command runs as the pane's own program
 };
 
 }  // namespace support
