@@ -185,16 +185,18 @@ Stall WaitForLine() {
   std::size_t pending = Pending();
   for (;;) {
     if (!CheckCarrier()) return Stall::Gone;
-    bool keepWaiting = true;
-    const bool served = gStallHook != nullptr && !gInStallHook;
-    if (served) {
+    // A write of the hook's own (a notice of the sysop's action) does not
+    // wait; the hook that serves the wait acts on signals itself.
+    bool keepWaiting = !gInStallHook;
+    bool served = false;
+    if (keepWaiting && gStallHook != nullptr) {
       InStallHook scope;
-      keepWaiting = gStallHook();
+      keepWaiting = served = gStallHook();
     }
     if (line.hungUp) return Stall::Gone;
     if (Pending() <= kTransmitRing) return Stall::Taken;
     if (!keepWaiting && Pending() <= kTransmitRing + kTransmitBacklog) return Stall::Queued;
-    if ((!served || !keepWaiting) && (TerminateRequested() || HangupReceived())) return Stall::Gone;
+    if (!served && (TerminateRequested() || HangupReceived())) return Stall::Gone;
     const std::int64_t now = LineNowMs();
     if (now - lastTaken >= kStalledLineMs) {
       line.hungUp = true;

@@ -277,6 +277,56 @@ TEST_F(InputTest, CallersFunctionKeysAreNoSysopKeys) {
   EXPECT_TRUE(gFunctionKeys.empty());
 }
 
+// A caller who reads nothing while the door writes: the write waits for the
+// line, and meanwhile the sysop's keys, the status line's time limit and the
+// signals act as in the key wait. The notice each writes is queued behind
+// what waits, and reaches the caller once the line takes it again.
+TEST_F(InputTest, TheSysopStaysInChargeOfAStalledLine) {
+  struct Case {
+    const char* name;
+    void (*during)();  // what happens before the write stalls
+    std::uint8_t DoorSession::*flag;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"F10", [] { PushTestKeys(FunctionKey(10)); }, &DoorSession::SysopEjected,
+       "The SYSOP has terminated the game and is returning you to the BBS!"},
+      {"the time limit", [] { Door.SysopTimeAdjust = -60; }, &DoorSession::TimeExpired, "(*** Time limit exceeded ***)"},
+      {"a terminate signal", [] { std::raise(SIGTERM); }, nullptr, nullptr},
+  };
+  InstallSignalHandlers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenRemote();
+    UseStatusLine(60);
+    Door.TimeoutText = "**** TIMEOUT ****";
+    c.during();
+    const std::string text(250, 'x');  // 64 KiB in all: far more than the line holds
+    EXPECT_EQ(StopCode([&] {
+                for (int i = 0; i < 256; ++i) DoorWrite(text);
+              }),
+              0);
+    if (c.flag != nullptr) {
+      EXPECT_EQ(Door.*(c.flag), 1);
+    }
+    // The caller reads at last: the text that waited, then the notice.
+    std::string got, more;
+    do {
+      RunBeforeWaitHooks();
+      more = Line().ReadAvailable();
+      got += more;
+    } while (!more.empty());
+    if (c.notice != nullptr) {
+      EXPECT_NE(got.find(c.notice), std::string::npos);
+      EXPECT_GT(got.find(c.notice), got.find("xxxx"));
+    }
+    ResetSignalsForTests();
+    TearDown();
+    SetUp();
+  }
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) std::signal(sig, SIG_DFL);
+}
+
 TEST_F(InputTest, CallerHangsUpDuringTheWait) {
   OpenRemote();
   Line().HangUp();
