@@ -203,7 +203,7 @@ Stall WaitForLine() {
       return Stall::Gone;
     }
     WaitRequest request;
-    request.secondMarginMs = 0;  // the hook's status line sees every second
+    request.secondMarginMs = 15;  // the hook's status line finds each new second
     request.deadlineMs = MonotonicMs() + (kStalledLineMs - (now - lastTaken));
     (void)WaitForEvents(request);
     FlushRing();
