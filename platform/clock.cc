@@ -208,11 +208,9 @@ WaitResult WaitForEvents(const WaitRequest& request) {
   result.hungUp = (revents(hangup) & kGone) != 0;
   anything = anything || result.ready || result.hungUp;
   if (revents(wake) != 0) DrainWake();
-  bool secondCame = false;
   if (revents(timer) != 0) {
     std::uint64_t expirations = 0;
     (void)::read(polled[static_cast<std::size_t>(timer)].fd, &expirations, sizeof expirations);
-    secondCame = true;
   }
   if (gTestClock && !anything) {
     const std::int64_t end = std::min(deadline, secondAt);
@@ -220,8 +218,6 @@ WaitResult WaitForEvents(const WaitRequest& request) {
   }
 
   const std::int64_t after = MonotonicMs();
-  secondCame = secondCame || after >= secondAt;
-  result.timedOut = !result.ready && (secondCame || after >= request.deadlineMs);
   for (int i = 0; i < sourceCount; ++i) {
     const Polled& p = sources[static_cast<std::size_t>(i)];
     WaitFound found;

@@ -43,7 +43,6 @@ struct WaitResult {
   bool ready = false;                          // one of the request's descriptors
   bool offering[kMaxWaitDescriptors] = {};     // that one offered bytes, with no hang-up or error
   bool hungUp = false;                         // hangupFd hung up or failed
-  bool timedOut = false;                       // the deadline or the second came
 };
 WaitResult WaitForEvents(const WaitRequest& request);
 

@@ -91,6 +91,9 @@ long WriteSome(const std::uint8_t* data, std::size_t count) {
   if (line.hungUp) return -1;
   if (count == 0) return 0;
   if (line.writeWaits) {
+    // A blocking write waits until all of it is taken: no more than a
+    // ring's worth at a time, which the room poll finds will take.
+    count = std::min(count, kTransmitRing);
     pollfd p{line.outFd, POLLOUT, 0};
     if (::poll(&p, 1, 0) <= 0) return 0;
     if (p.revents & (POLLERR | POLLNVAL)) {
