@@ -373,6 +373,42 @@ TEST_F(InputTest, Signals) {
   for (int sig : {SIGHUP, SIGTERM, SIGINT}) std::signal(sig, SIG_DFL);
 }
 
+// Runs body in a child whose controlling terminal is a fresh pseudo-terminal,
+// so that the local keyboard is a real terminal (the view started there);
+// body gets the terminal's far end to type at and returns its report. The
+// child's exit code (3: no keyboard; 1014: a wait never ended) and the report.
+struct ChildReport {
+  int exit = -1;
+  std::string report;
+};
+template <typename Body>
+ChildReport WithSysopsTerminal(Body body) {
+  ChildReport out;
+  support::PtyChild child;
+  const int farEnd = ::dup(child.master);
+  int results[2];
+  if (farEnd < 0 || ::pipe(results) != 0) return out;
+  if (!child.Start([&](int) {
+        ::alarm(30);  // a wait that never ends fails the test instead of holding it up
+        ::close(results[0]);
+        AllowTerminalViewForTests();
+        if (KeyboardFd() < 0) ::_exit(3);
+        const std::string report = body(farEnd);
+        (void)!::write(results[1], report.data(), report.size());
+        ::_exit(0);
+      }))
+    return out;
+  ::close(farEnd);
+  ::close(results[1]);
+  std::string drawn;
+  child.ReadUntil(drawn, "\x01");  // the view's drawing, read until the child ends
+  out.exit = child.Wait();
+  char buf[512];
+  for (ssize_t n; (n = ::read(results[0], buf, sizeof buf)) > 0;) out.report.append(buf, static_cast<std::size_t>(n));
+  ::close(results[0]);
+  return out;
+}
+
 // The far end of the sysop's terminal, for the hook that types at it, and
 // whether it types a key now rather than what holds none.
 int gTerminalFarEnd = -1;
@@ -385,17 +421,8 @@ bool gTypeAKey = false;
 // is read. The wait runs in a child whose controlling terminal is a
 // pseudo-terminal, so that the local keyboard is a real terminal.
 TEST_F(InputTest, KeyboardReadableWithoutKeysDoesNotSpin) {
-  support::PtyChild child;
-  const int farEnd = ::dup(child.master);
-  ASSERT_GE(farEnd, 0);
-  int results[2];
-  ASSERT_EQ(::pipe(results), 0);
-  ASSERT_TRUE(child.Start([&](int) {
-    ::alarm(30);  // a wait that never ends fails the test instead of holding it up
-    ::close(results[0]);
+  const ChildReport child = WithSysopsTerminal([](int farEnd) {
     gTerminalFarEnd = farEnd;
-    AllowTerminalViewForTests();
-    if (KeyboardFd() < 0) ::_exit(3);
     AddBeforeWaitHook(
         [] {
           const std::string sent = gTypeAKey ? "k" : "\x1b[I";
@@ -411,18 +438,10 @@ TEST_F(InputTest, KeyboardReadableWithoutKeysDoesNotSpin) {
     const int stop = StopCode([&] { key = DoorReadKey(); });
     std::string report = std::to_string(key) + " " + std::to_string(stop);
     for (std::int64_t at : gStatusCalls) report += " " + std::to_string(at);
-    (void)!::write(results[1], report.data(), report.size());
-    ::_exit(0);
-  }));
-  ::close(farEnd);
-  ::close(results[1]);
-  std::string drawn;
-  child.ReadUntil(drawn, "\x01");  // the view's drawing, read until the child ends
-  EXPECT_EQ(child.Wait(), 0) << "3: no keyboard; 1014: the wait never ended";
-  std::string report;
-  char buf[512];
-  for (ssize_t n; (n = ::read(results[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  ::close(results[0]);
+    return report;
+  });
+  EXPECT_EQ(child.exit, 0) << "3: no keyboard; 1014: the wait never ended";
+  const std::string& report = child.report;
   std::istringstream in(report);
   int key = 0, stop = 0;
   ASSERT_TRUE(in >> key >> stop) << report;
@@ -442,16 +461,7 @@ TEST_F(InputTest, KeyboardReadableWithoutKeysDoesNotSpin) {
 // F10, not Alt with F10. Each key is typed in the child at the terminal's far
 // end before the wait, so on the test clock the times are exact.
 TEST_F(InputTest, SysopsLoneEscIsTheEscKeyFiftyMsAfterIt) {
-  support::PtyChild child;
-  const int farEnd = ::dup(child.master);
-  ASSERT_GE(farEnd, 0);
-  int results[2];
-  ASSERT_EQ(::pipe(results), 0);
-  ASSERT_TRUE(child.Start([&](int) {
-    ::alarm(30);  // a wait that never ends fails the test instead of holding it up
-    ::close(results[0]);
-    AllowTerminalViewForTests();
-    if (KeyboardFd() < 0) ::_exit(3);
+  const ChildReport child = WithSysopsTerminal([](int farEnd) {
     SetSysopKeyHook(RecordFunctionKey);
     auto type = [&](const char* bytes) {
       (void)!::write(farEnd, bytes, std::strlen(bytes));
@@ -471,20 +481,11 @@ TEST_F(InputTest, SysopsLoneEscIsTheEscKeyFiftyMsAfterIt) {
     type("\x1b");
     start = MonotonicMs();
     note(ReadKey(), start);
-    (void)!::write(results[1], report.data(), report.size());
-    ::_exit(0);
-  }));
-  ::close(farEnd);
-  ::close(results[1]);
-  std::string drawn;
-  child.ReadUntil(drawn, "\x01");  // the view's drawing, read until the child ends
-  EXPECT_EQ(child.Wait(), 0) << "3: no keyboard; 1014: a wait never ended";
-  std::string report;
-  char buf[256];
-  for (ssize_t n; (n = ::read(results[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  ::close(results[0]);
+    return report;
+  });
+  EXPECT_EQ(child.exit, 0) << "3: no keyboard; 1014: a wait never ended";
   // Esc 50 ms after it came; F10 acted at once, then k; Esc in a local read.
-  EXPECT_EQ(report, "27 50 107 0 10 27 50 ");
+  EXPECT_EQ(child.report, "27 50 107 0 10 27 50 ");
 }
 
 TEST_F(InputTest, LocalSessionWithoutAKeyboardEnds) {

@@ -7,13 +7,9 @@
 
 namespace {
 
-// The PC keyboard's bytes for what the terminal sent, the pause after it
-// included; a character the PC set lacks shows as "{U+XXXX}".
-std::string Decode(const std::vector<std::string>& reads) {
-  TerminalKeyDecoder decoder;
-  std::vector<TypedKey> keys;
-  for (const std::string& bytes : reads) DecodeTerminalKeys(decoder, bytes, keys);
-  EndTerminalKeys(decoder, keys);
+// The keys as the PC keyboard's bytes ("\0" and the scan code for an extended
+// key); a character the PC set lacks shows as "{U+XXXX}".
+std::string PcBytes(const std::vector<TypedKey>& keys) {
   std::string out;
   for (const TypedKey& k : keys) {
     if (k.extended) {
@@ -28,6 +24,15 @@ std::string Decode(const std::vector<std::string>& reads) {
     }
   }
   return out;
+}
+
+// What the sysop's terminal sent, the pause after it included.
+std::string Decode(const std::vector<std::string>& reads) {
+  TerminalKeyDecoder decoder;
+  std::vector<TypedKey> keys;
+  for (const std::string& bytes : reads) DecodeTerminalKeys(decoder, bytes, keys);
+  EndTerminalKeys(decoder, keys);
+  return PcBytes(keys);
 }
 
 std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
@@ -83,19 +88,13 @@ TEST(TerminalKeys, TerminalBytesAsPcKeys) {
   for (const Case& c : cases) EXPECT_EQ(Decode(c.reads), c.pc) << c.name;
 }
 
-// The caller's line's bytes as keys, the pause after them included: the
-// byte itself, or "\0" and the scan code of an extended key.
+// What the caller's terminal sent, the pause after it included.
 std::string DecodeCaller(const std::vector<std::string>& reads) {
   CallerKeyDecoder decoder;
   std::vector<TypedKey> keys;
   for (const std::string& bytes : reads) DecodeCallerKeys(decoder, bytes, keys);
   EndCallerKeys(decoder, keys);
-  std::string out;
-  for (const TypedKey& k : keys) {
-    if (k.extended) out += '\0';
-    out += static_cast<char>(k.extended ? k.scan : k.pc);
-  }
-  return out;
+  return PcBytes(keys);
 }
 
 // The keys a caller's terminal sends are the sysop's terminal's: one table
