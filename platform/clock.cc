@@ -140,7 +140,7 @@ struct Polled {
 
 WaitResult WaitForEvents(const WaitRequest& request) {
   RunBeforeWaitHooks();
-  std::array<pollfd, kMaxWaitDescriptors + 2 * kMaxWaitSources + 3> polled{};
+  std::array<pollfd, kMaxWaitDescriptors + 2 * kMaxWaitSources + 4> polled{};
   nfds_t size = 0;
   auto add = [&](int fd, short events) {
     polled[size] = pollfd{fd, events, 0};
@@ -150,6 +150,7 @@ WaitResult WaitForEvents(const WaitRequest& request) {
   for (int i = 0; i < kMaxWaitDescriptors; ++i)
     slot[static_cast<std::size_t>(i)] = i < request.count && request.fds[i] >= 0 ? add(request.fds[i], POLLIN) : -1;
 
+  const int writable = request.writeFd >= 0 ? add(request.writeFd, POLLOUT) : -1;
   const int hangup = request.hangupFd >= 0 ? add(request.hangupFd, 0) : -1;
 
   std::array<Polled, kMaxWaitSources> sources{};
@@ -187,7 +188,9 @@ WaitResult WaitForEvents(const WaitRequest& request) {
   } else if (secondAt <= deadline && (timer = ArmSecondTimer(secondNs)) >= 0) {
     timer = add(timer, POLLIN);
   } else if (const std::int64_t end = std::min(deadline, secondAt); end != kNoDeadline) {
-    timeout = end <= now ? 0 : static_cast<int>(std::min<std::int64_t>(end - now + 1, INT32_MAX));
+    // Whole milliseconds from a count that drops the fraction: the sleep
+    // ends at the deadline or just past it, never before.
+    timeout = end <= now ? 0 : static_cast<int>(std::min<std::int64_t>(end - now, INT32_MAX));
   }
 
   WaitResult result;
@@ -205,8 +208,9 @@ WaitResult WaitForEvents(const WaitRequest& request) {
     const Polled& p = sources[static_cast<std::size_t>(i)];
     if ((revents(p.read) & (POLLIN | kGone)) || (revents(p.write) & (POLLOUT | kGone))) anything = true;
   }
+  result.writable = (revents(writable) & (POLLOUT | kGone)) != 0;
   result.hungUp = (revents(hangup) & kGone) != 0;
-  anything = anything || result.ready || result.hungUp;
+  anything = anything || result.ready || result.writable || result.hungUp;
   if (revents(wake) != 0) DrainWake();
   if (revents(timer) != 0) {
     std::uint64_t expirations = 0;

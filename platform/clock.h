@@ -35,6 +35,7 @@ constexpr int kMaxWaitDescriptors = 4;
 struct WaitRequest {
   const int* fds = nullptr;  // at most kMaxWaitDescriptors; entries < 0 are ignored
   int count = 0;
+  int writeFd = -1;                       // room for output on it (or a hang-up) ends the wait too
   int hangupFd = -1;                      // its hang-up or error alone ends the wait too
   std::int64_t deadlineMs = kNoDeadline;  // a moment of MonotonicMs()
   int secondMarginMs = -1;                // >= 0: also this long past the next whole second
@@ -42,6 +43,7 @@ struct WaitRequest {
 struct WaitResult {
   bool ready = false;                          // one of the request's descriptors
   bool offering[kMaxWaitDescriptors] = {};     // that one offered bytes, with no hang-up or error
+  bool writable = false;                       // writeFd has room, hung up or failed
   bool hungUp = false;                         // hangupFd hung up or failed
 };
 WaitResult WaitForEvents(const WaitRequest& request);

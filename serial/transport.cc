@@ -206,7 +206,8 @@ Stall WaitForLine() {
       return Stall::Gone;
     }
     WaitRequest request;
-    request.secondMarginMs = 15;  // the hook's status line finds each new second
+    request.writeFd = line.outFd;  // at once when the hand-over before the wait took it all
+    request.secondMarginMs = 15;   // the hook's status line finds each new second
     request.deadlineMs = MonotonicMs() + (kStalledLineMs - (now - lastTaken));
     (void)WaitForEvents(request);
     FlushRing();
@@ -574,6 +575,7 @@ void SerialDrain() {
     const std::int64_t left = deadline - LineNowMs();
     if (left <= 0) return;  // flow control may hold a line for ever
     WaitRequest request;
+    request.writeFd = line.outFd;
     request.deadlineMs = MonotonicMs() + left;
     (void)WaitForEvents(request);
   }
