@@ -1,5 +1,5 @@
 // The caller's idle time, measured on the monotonic clock from the start of
-// the key wait or the last input, whichever came later.
+// the key wait or the last key press, whichever came later.
 #include "door/inactivity.h"
 
 #include <cstdint>
@@ -33,6 +33,8 @@ void Notice(std::string_view text) {
   StopProgram(0);
 }
 
+std::int64_t LimitMs() { return static_cast<std::int64_t>(Door.InactivitySeconds) * 1000; }
+
 }  // namespace
 
 void InactivityRestart() {
@@ -40,14 +42,24 @@ void InactivityRestart() {
   gWarned = false;
 }
 
+bool InactivityKeyPress() {
+  const bool answered = gWarned;
+  InactivityRestart();
+  return answered;
+}
+
 void InactivityCheck() {
   // A chat's own key waits do not count: the sysop is there.
   if (Door.InactivitySeconds == 0 || Door.ChatActive) return;
   const std::int64_t idle = MonotonicMs() - gIdleSinceMs;
-  const std::int64_t limit = static_cast<std::int64_t>(Door.InactivitySeconds) * 1000;
-  if (idle >= limit) InactivityTimeOut();
-  if (!gWarned && idle >= limit - kWarningLeadMs) {
+  if (idle >= LimitMs()) InactivityTimeOut();
+  if (!gWarned && idle >= LimitMs() - kWarningLeadMs) {
     gWarned = true;
     Notice("\r\n\a" + std::string(kWarning) + "\r\n");
   }
+}
+
+std::int64_t InactivityDeadlineMs() {
+  if (Door.InactivitySeconds == 0 || Door.ChatActive) return kNoDeadline;
+  return gIdleSinceMs + LimitMs() - (gWarned ? 0 : kWarningLeadMs);
 }

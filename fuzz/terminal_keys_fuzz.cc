@@ -1,8 +1,10 @@
-// The sysop's terminal's bytes as PC keys, on arbitrary bytes. Decoding does
-// not depend on how the bytes were split into reads, and only what a PC
-// keyboard can type comes out: an extended key has a scan code, a character
-// without a PC code is one beyond ASCII, and Esc (27) comes only from the
-// pause after the last byte.
+// A terminal's bytes as PC keys, on arbitrary bytes, on both sides. Decoding
+// does not depend on how the bytes were split into reads. From the sysop's
+// terminal only what a PC keyboard can type comes out: an extended key has a
+// scan code, a character without a PC code is one beyond ASCII, and Esc (27)
+// comes only from the pause after the last byte. From the caller's line an
+// extended key has a scan code too, every key is a byte's or a sequence's
+// (never more keys than bytes), and nothing is left pending after the pause.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,5 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   EndTerminalKeys(whole, a);
   if (TerminalKeysPending(whole)) std::abort();
+
+  CallerKeyDecoder callerWhole, callerSplit;
+  std::vector<TypedKey> c, d;
+  DecodeCallerKeys(callerWhole, bytes, c);
+  for (std::size_t i = 0; i < bytes.size(); i += piece) DecodeCallerKeys(callerSplit, bytes.substr(i, piece), d);
+  if (!Same(c, d)) std::abort();
+  if (c.size() > bytes.size()) std::abort();
+  for (const TypedKey& k : c) {
+    if (k.extended && k.scan == 0) std::abort();
+    if (!k.extended && (k.pc < 0 || k.pc > 255)) std::abort();
+  }
+  EndCallerKeys(callerWhole, c);
+  if (CallerKeysPending(callerWhole) != CallerKeysWait::None) std::abort();
   return 0;
 }

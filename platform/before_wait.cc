@@ -41,9 +41,18 @@ void RemoveBeforeWaitHook(BeforeWaitHook hook) {
   --gCount;
 }
 
-void RunBeforeWaitHooks() {
-  // A copy: a hook may add or remove hooks as it runs.
+namespace {
+
+// A copy: a hook may add or remove hooks as it runs.
+void Run(bool all, BeforeWaitStage stage) {
   const auto hooks = gHooks;
   const std::size_t count = gCount;
-  for (std::size_t i = 0; i < count; ++i) hooks[i].run();
+  for (std::size_t i = 0; i < count; ++i)
+    if (all || hooks[i].stage == stage) hooks[i].run();
 }
+
+}  // namespace
+
+void RunBeforeWaitHooks() { Run(true, BeforeWaitStage::HandOutput); }
+
+void RunBeforeWaitHooks(BeforeWaitStage stage) { Run(false, stage); }

@@ -19,3 +19,6 @@ void RemoveBeforeWaitHook(BeforeWaitHook hook);
 // Runs the hooks in order (the waits call it; so may a caller that is about
 // to block in a wait of its own).
 void RunBeforeWaitHooks();
+// Runs only the hooks of one stage: the program stop hands the caller's
+// output on this way before anything else of the end is done.
+void RunBeforeWaitHooks(BeforeWaitStage stage);

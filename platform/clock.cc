@@ -4,6 +4,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ctime>
@@ -67,10 +68,10 @@ void DrainWake() {
   }
 }
 
-// The timer that ends the key wait's slices at the next second of the time
-// of day: armed once for that moment, it stands for the timeout of every
-// wait until then, so a wait that input ends sets and cancels no timer of
-// its own. One-shot on the monotonic clock, armed again after it fires.
+// The timer that ends waits at the next second of the time of day: armed
+// once for that moment, it stands for the timeout of every wait until then,
+// so a wait that input ends sets and cancels no timer of its own. One-shot on
+// the monotonic clock, armed again after it fires.
 struct SecondTimer {
   int fd = -1;
   bool unavailable = false;
@@ -87,9 +88,17 @@ std::int64_t NowNs(clockid_t clock) {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// The timer's descriptor, armed for the next second of the time of day plus
-// marginMs; -1 when the system gives no timer.
-int ArmSecondTimer(int marginMs) {
+// The monotonic moment, in nanoseconds, marginMs past the next second of the
+// time of day.
+std::int64_t NextSecondNs(int marginMs) {
+  const std::int64_t monotonic = NowNs(CLOCK_MONOTONIC);
+  const std::int64_t intoSecond = NowNs(CLOCK_REALTIME) % 1'000'000'000;
+  return monotonic + (1'000'000'000 - intoSecond) + std::int64_t{marginMs} * 1'000'000;
+}
+
+// The timer's descriptor, armed for the moment; -1 when the system gives no
+// timer.
+int ArmSecondTimer(std::int64_t wanted) {
   SecondTimer& t = gSecondTimer;
   if (t.unavailable) return -1;
   if (t.fd < 0) {
@@ -99,9 +108,6 @@ int ArmSecondTimer(int marginMs) {
       return -1;
     }
   }
-  const std::int64_t monotonic = NowNs(CLOCK_MONOTONIC);
-  const std::int64_t intoSecond = NowNs(CLOCK_REALTIME) % 1'000'000'000;
-  const std::int64_t wanted = monotonic + (1'000'000'000 - intoSecond) + std::int64_t{marginMs} * 1'000'000;
   if (t.armedNs - wanted < kSameMomentNs && wanted - t.armedNs < kSameMomentNs) return t.fd;
   itimerspec when{};
   when.it_value.tv_sec = static_cast<time_t>(wanted / 1'000'000'000);
@@ -116,40 +122,122 @@ int ArmSecondTimer(int marginMs) {
   return t.fd;
 }
 
-// Polls the descriptors given (and the signal descriptor, and timer when it
-// is not -1) with the timeout; see WaitForInput.
-bool PollForInput(const int* fds, int count, int timeout, int timer, bool* offering) {
-  std::array<pollfd, kMaxWaitDescriptors + 2> polled{};  // and the signal descriptor and timer
-  std::array<int, kMaxWaitDescriptors> slot{};             // which fds entry each polled one is
-  std::size_t given = 0;
-  for (int i = 0; i < count && i < kMaxWaitDescriptors; ++i) {
-    if (offering) offering[i] = false;
-    if (fds[i] >= 0) {
-      slot[given] = i;
-      polled[given++] = pollfd{fds[i], POLLIN, 0};
-    }
-  }
-  std::size_t size = given;
-  const std::size_t wakeAt = size;
-  if (!gTestClock && SignalWakeFd() >= 0) polled[size++] = pollfd{SignalWakeFd(), POLLIN, 0};
-  const std::size_t timerAt = size;
-  if (timer >= 0) polled[size++] = pollfd{timer, POLLIN, 0};
-  int n = ::poll(polled.data(), static_cast<nfds_t>(size), timeout);
-  if (n < 0) return false;  // a signal arrived
-  bool ready = false;
-  for (std::size_t i = 0; i < given; ++i) {
-    if (polled[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ready = true;
-    if (offering) offering[slot[i]] = polled[i].revents == POLLIN;
-  }
-  if (wakeAt < timerAt && polled[wakeAt].revents != 0) DrainWake();
-  if (timer >= 0 && polled[timerAt].revents != 0) {
-    std::uint64_t expirations = 0;
-    (void)::read(timer, &expirations, sizeof expirations);
-  }
-  return ready;
-}
+// A source readable this many waits in a row for nothing is left out of the
+// next one, which then ends within kLeftOutMs.
+constexpr int kIdleReadinessLimit = 3;
+constexpr std::int64_t kLeftOutMs = 1000;
+
+constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+
+// A wait source as one wait polls it.
+struct Polled {
+  WaitWant want;
+  int read = -1, write = -1;  // its entries in the poll, -1 for none
+  bool leftOut = false;
+};
 
 }  // namespace
+
+WaitResult WaitForEvents(const WaitRequest& request) {
+  RunBeforeWaitHooks();
+  std::array<pollfd, kMaxWaitDescriptors + 2 * kMaxWaitSources + 4> polled{};
+  nfds_t size = 0;
+  auto add = [&](int fd, short events) {
+    polled[size] = pollfd{fd, events, 0};
+    return static_cast<int>(size++);
+  };
+  std::array<int, kMaxWaitDescriptors> slot{};  // the poll entry of each of the request's descriptors
+  for (int i = 0; i < kMaxWaitDescriptors; ++i)
+    slot[static_cast<std::size_t>(i)] = i < request.count && request.fds[i] >= 0 ? add(request.fds[i], POLLIN) : -1;
+
+  const int writable = request.writeFd >= 0 ? add(request.writeFd, POLLOUT) : -1;
+  const int hangup = request.hangupFd >= 0 ? add(request.hangupFd, 0) : -1;
+
+  std::array<Polled, kMaxWaitSources> sources{};
+  const int sourceCount = WaitSourceCount();
+  std::int64_t deadline = request.deadlineMs;
+  const std::int64_t now = MonotonicMs();
+  for (int i = 0; i < sourceCount; ++i) {
+    Polled& p = sources[static_cast<std::size_t>(i)];
+    WaitSourceAt(i)->want(p.want);
+    if (p.want.readFd >= 0) {
+      p.leftOut = WaitSourceIdleReadiness(i) >= kIdleReadinessLimit;
+      if (p.leftOut) deadline = std::min(deadline, now + kLeftOutMs);
+      else p.read = add(p.want.readFd, POLLIN);
+    }
+    if (p.want.writeFd >= 0) p.write = add(p.want.writeFd, POLLOUT);
+    deadline = std::min(deadline, p.want.deadlineMs);
+  }
+  const int wake = !gTestClock && SignalWakeFd() >= 0 ? add(SignalWakeFd(), POLLIN) : -1;
+
+  // The next second, as a moment of MonotonicMs().
+  std::int64_t secondAt = kNoDeadline;
+  std::int64_t secondNs = 0;
+  if (request.secondMarginMs >= 0) {
+    if (gTestClock) {
+      secondAt = now + 1000 - gTestMsOfDay % 1000 + request.secondMarginMs;
+    } else {
+      secondNs = NextSecondNs(request.secondMarginMs);
+      secondAt = (secondNs + 999'999) / 1'000'000;
+    }
+  }
+  int timer = -1;
+  int timeout = -1;
+  if (gTestClock) {
+    timeout = 0;
+  } else if (secondAt <= deadline && (timer = ArmSecondTimer(secondNs)) >= 0) {
+    timer = add(timer, POLLIN);
+  } else if (const std::int64_t end = std::min(deadline, secondAt); end != kNoDeadline) {
+    // Whole milliseconds from a count that drops the fraction: the sleep
+    // ends at the deadline or just past it, never before.
+    timeout = end <= now ? 0 : static_cast<int>(std::min<std::int64_t>(end - now, INT32_MAX));
+  }
+
+  WaitResult result;
+  if (::poll(polled.data(), size, timeout) < 0) {
+    for (pollfd& p : polled) p.revents = 0;  // a signal arrived
+  }
+  auto revents = [&](int at) -> short { return at < 0 ? 0 : polled[static_cast<std::size_t>(at)].revents; };
+  bool anything = false;
+  for (int i = 0; i < kMaxWaitDescriptors; ++i) {
+    const short r = revents(slot[static_cast<std::size_t>(i)]);
+    if (r & (POLLIN | kGone)) result.ready = true;
+    if (i < request.count) result.offering[i] = r == POLLIN;
+  }
+  for (int i = 0; i < sourceCount; ++i) {
+    const Polled& p = sources[static_cast<std::size_t>(i)];
+    if ((revents(p.read) & (POLLIN | kGone)) || (revents(p.write) & (POLLOUT | kGone))) anything = true;
+  }
+  result.writable = (revents(writable) & (POLLOUT | kGone)) != 0;
+  result.hungUp = (revents(hangup) & kGone) != 0;
+  anything = anything || result.ready || result.writable || result.hungUp;
+  if (revents(wake) != 0) DrainWake();
+  if (revents(timer) != 0) {
+    std::uint64_t expirations = 0;
+    (void)::read(polled[static_cast<std::size_t>(timer)].fd, &expirations, sizeof expirations);
+  }
+  if (gTestClock && !anything) {
+    const std::int64_t end = std::min(deadline, secondAt);
+    if (end != kNoDeadline && end > now) AdvanceTestClock(static_cast<int>(std::min<std::int64_t>(end - now, INT32_MAX)));
+  }
+
+  const std::int64_t after = MonotonicMs();
+  for (int i = 0; i < sourceCount; ++i) {
+    const Polled& p = sources[static_cast<std::size_t>(i)];
+    WaitFound found;
+    found.readable = (revents(p.read) & (POLLIN | kGone)) != 0;
+    found.writable = (revents(p.write) & (POLLOUT | kGone)) != 0;
+    found.deadlinePassed = after >= p.want.deadlineMs;
+    const bool gave = (found.readable || found.writable || found.deadlinePassed) && WaitSourceAt(i)->serve(found);
+    int& idle = WaitSourceIdleReadiness(i);
+    if (p.leftOut || gave) {
+      idle = 0;
+    } else if (found.readable) {
+      ++idle;
+    }
+  }
+  return result;
+}
 
 TimeOfDay GetTimeOfDay() {
   if (gTestClock) {
@@ -179,30 +267,23 @@ void Delay(int ms) {
   }
   // A hang-up, terminate or interrupt signal ends the wait at once and stops
   // the program; while the exit handlers run, the whole wait is kept.
-  const std::int64_t end = MonotonicMs() + ms;
-  for (std::int64_t now = MonotonicMs(); now < end; now = MonotonicMs()) {
-    pollfd wake{SignalWakeFd(), POLLIN, 0};
-    const int left = static_cast<int>(end - now);
-    const bool woken = ::poll(&wake, wake.fd >= 0 ? 1 : 0, left) > 0;
-    if (woken) DrainWake();
+  WaitRequest request;
+  request.deadlineMs = MonotonicMs() + ms;
+  while (MonotonicMs() < request.deadlineMs) {
+    (void)WaitForEvents(request);
     StopIfSignalled();
-    if (woken) RunBeforeWaitHooks();  // a resize is redrawn at once, not after the wait
   }
 }
 
 bool WaitForInput(const int* fds, int count, int timeoutMs, bool* offering) {
-  RunBeforeWaitHooks();
-  const int timeout = gTestClock ? 0 : (timeoutMs < 0 ? -1 : timeoutMs);
-  const bool ready = PollForInput(fds, count, timeout, -1, offering);
-  if (!ready && gTestClock && timeoutMs > 0) AdvanceTestClock(timeoutMs);
-  return ready;
-}
-
-bool WaitForInputUntilNextSecond(const int* fds, int count, int marginMs, bool* offering) {
-  const int timer = gTestClock ? -1 : ArmSecondTimer(marginMs);
-  if (timer < 0) return WaitForInput(fds, count, 1000 - GetTimeOfDay().hundredths * 10 + marginMs, offering);
-  RunBeforeWaitHooks();
-  return PollForInput(fds, count, -1, timer, offering);
+  WaitRequest request;
+  request.fds = fds;
+  request.count = std::min(count, kMaxWaitDescriptors);
+  if (timeoutMs >= 0) request.deadlineMs = MonotonicMs() + timeoutMs;
+  const WaitResult result = WaitForEvents(request);
+  if (offering)
+    for (int i = 0; i < request.count; ++i) offering[i] = result.offering[i];
+  return result.ready;
 }
 
 std::int64_t MonotonicMs() {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/wait_sources.h"
+
 struct TimeOfDay {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
@@ -16,24 +18,42 @@ TimeOfDay GetTimeOfDay();
 // Returns the local date (the test clock's, when one is in use).
 CalendarDate GetDate();
 // Waits ms milliseconds (the before-wait hooks run first: the view is drawn,
-// queued output handed on). A hang-up, terminate or interrupt signal,
-// whether it came before or during the wait, stops the program at once
-// through the exit handlers; while they run, the wait is kept whole.
+// queued output handed on; the wait sources are served meanwhile). A
+// hang-up, terminate or interrupt signal, whether it came before or during
+// the wait, stops the program at once through the exit handlers; while they
+// run, the wait is kept whole.
 void Delay(int ms);
 
-// Runs the before-wait hooks, then blocks
-// until one of the descriptors (entries < 0 are ignored) is readable or
-// has hung up, a signal arrived, or timeoutMs passed. Returns true when a
-// descriptor is ready. Under the test clock it does not block: the clock
-// advances by the timeout when nothing is ready.
-// At most kMaxWaitDescriptors of them are looked at. When offering is given,
-// offering[i] tells whether fds[i] offered bytes with no hang-up or error.
+// The one wait every wait of the program is made of. It runs the
+// before-wait hooks, then sleeps until the first of: a descriptor of the
+// request readable or hung up, its deadline, the next second of the time of
+// day (when asked), a signal, and whatever the wait sources want
+// (platform/wait_sources.h: the sysop's keyboard, the line's pending output),
+// which it then serves. One timer, armed for the next second, stands for
+// every wait that ends there, so a wait that input ends arms no timer of its
+// own. Under the test clock nothing blocks: when nothing is ready the clock
+// advances to the first deadline.
 constexpr int kMaxWaitDescriptors = 4;
+struct WaitRequest {
+  const int* fds = nullptr;  // at most kMaxWaitDescriptors; entries < 0 are ignored
+  int count = 0;
+  int writeFd = -1;                       // room for output on it (or a hang-up) ends the wait too
+  int hangupFd = -1;                      // its hang-up or error alone ends the wait too
+  std::int64_t deadlineMs = kNoDeadline;  // a moment of MonotonicMs()
+  int secondMarginMs = -1;                // >= 0: also this long past the next whole second
+};
+struct WaitResult {
+  bool ready = false;                          // one of the request's descriptors
+  bool offering[kMaxWaitDescriptors] = {};     // that one offered bytes, with no hang-up or error
+  bool writable = false;                       // writeFd has room, hung up or failed
+  bool hungUp = false;                         // hangupFd hung up or failed
+};
+WaitResult WaitForEvents(const WaitRequest& request);
+
+// A wait for the descriptors for timeoutMs (< 0: no end of its own); true
+// when one of them is ready. When offering is given, offering[i] tells
+// whether fds[i] offered bytes with no hang-up or error.
 bool WaitForInput(const int* fds, int count, int timeoutMs, bool* offering = nullptr);
-// The same, waiting until marginMs past the next second of the time of day.
-// One timer, armed for that moment, serves every such wait until it comes: a
-// wait that input ends costs no timer of its own.
-bool WaitForInputUntilNextSecond(const int* fds, int count, int marginMs, bool* offering = nullptr);
 
 // Monotonic milliseconds, for measuring and for every elapsed time: they
 // never jump, whatever the time of day does (midnight, daylight saving, the

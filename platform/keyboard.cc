@@ -11,8 +11,12 @@
 #include "platform/terminal_keys.h"
 #include "platform/terminal_view.h"
 #include "platform/utf8.h"
+#include "platform/wait_sources.h"
 
 namespace {
+
+constexpr std::uint8_t kFirstFunctionScan = 59;  // F1
+constexpr std::uint8_t kLastFunctionScan = 68;   // F10
 
 // One byte of the PC keyboard's stream, with the character it stands for;
 // a character the PC set lacks has no byte and is seen only by typed text.
@@ -42,7 +46,10 @@ void Queue(const std::vector<TypedKey>& keys) {
 }
 
 // Takes what the terminal has sent; a sequence left unfinished for longer
-// than a terminal takes between its bytes ends as what it is alone.
+// than a terminal takes between its bytes ends as what it is alone. Every
+// wait reads the terminal as its bytes come (the wait source below), so the
+// pause is measured from when they came, and a key typed after it is not
+// taken for part of it.
 void Collect() {
   std::vector<TypedKey> keys;
   char buffer[256];
@@ -61,6 +68,27 @@ void Collect() {
   Queue(keys);
 }
 
+// The keyboard as a source of every wait: its descriptor, and the end of the
+// pause after an unfinished sequence.
+void WantKeys(WaitWant& want) {
+  want.readFd = TerminalViewFd();
+  if (TerminalKeysPending(gDecoder)) want.deadlineMs = gLastBytesAt + kTerminalSequencePauseMs;
+}
+
+bool ServeKeys(const WaitFound&) {
+  const std::size_t before = gPending.size();
+  Collect();
+  return gPending.size() > before;
+}
+
+constexpr WaitSource kKeyboardSource{WantKeys, ServeKeys};
+
+// Watched from the program's start on: a remote session's first look at the
+// keyboard comes through a wait.
+struct WatchKeyboard {
+  WatchKeyboard() { AddWaitSource(&kKeyboardSource); }
+} gWatchKeyboard;
+
 // The queue the next key comes from; keys without a PC byte are passed over
 // unless typed text is being read.
 std::deque<KeyByte>* NextQueue(bool textToo) {
@@ -77,17 +105,24 @@ bool Poll(bool textToo) {
   return NextQueue(textToo) != nullptr;
 }
 
+// Off where the terminal is not the sysop's (a local logon on a board's
+// terminal): Ctrl-C is then an ordinary key.
 bool gCtrlBreak = true;
 
+bool IsCtrlC(const KeyByte& k) { return gCtrlBreak && k.hasByte && !k.scan && k.byte == 3; }
+
 // Ctrl-C is the Ctrl-Break key: shown, then the program stops with 255.
-void CheckBreak(bool textToo) {
-  if (!gCtrlBreak) return;
-  std::deque<KeyByte>* q = NextQueue(textToo);
-  if (q == nullptr || !q->front().hasByte || q->front().scan || q->front().byte != 3) return;
-  q->pop_front();
+[[noreturn]] void Break() {
   ConsoleWrite("^C");
   ConsoleWriteLine();
   StopProgram(255);
+}
+
+void CheckBreak(bool textToo) {
+  std::deque<KeyByte>* q = NextQueue(textToo);
+  if (q == nullptr || !IsCtrlC(q->front())) return;
+  q->pop_front();
+  Break();
 }
 
 // Setup and a local logon are typed at the sysop's terminal: without one the
@@ -107,11 +142,13 @@ KeyByte WaitForKey(bool textToo) {
       q->pop_front();
       return k;
     }
-    int fd = TerminalViewFd();
+    const int fd = TerminalViewFd();
     // A terminal that went away is a hang-up, not a missing keyboard.
     if (fd < 0 && HangupReceived()) StopProgram(0);
     if (fd < 0) NoLocalKeyboard();
-    (void)WaitForInput(&fd, 1, TerminalKeysPending(gDecoder) ? kTerminalSequencePauseMs : 100);
+    // The keyboard is one of the wait's sources: its bytes, and the end of
+    // an unfinished sequence's pause, end the wait.
+    (void)WaitForEvents(WaitRequest{});
     // A blocking read is a local dialogue: a request to end, or the loss of
     // the terminal, ends the program in order.
     if (TerminateRequested() || HangupReceived()) StopProgram(0);
@@ -188,8 +225,27 @@ std::string ReadKeyboardText(std::size_t maxBytes) {
 
 int KeyboardFd() { return TerminalViewFd(); }
 
-bool KeyboardHasQueuedKeys() {
-  return !gScripted.empty() || !gPending.empty() || TerminalKeysPending(gDecoder);
+bool KeyboardHasQueuedKeys() { return !gScripted.empty() || !gPending.empty(); }
+
+std::uint8_t TakeFunctionKey() {
+  (void)Poll(false);
+  for (std::deque<KeyByte>* q : {&gScripted, &gPending}) {
+    for (auto at = q->begin(); at != q->end(); ++at) {
+      if (IsCtrlC(*at)) {
+        q->erase(at);
+        Break();
+      }
+      const auto next = at + 1;
+      if (!at->hasByte || at->byte != 0 || at->scan || next == q->end()) continue;
+      const std::uint8_t scan = next->byte;
+      if (scan >= kFirstFunctionScan && scan <= kLastFunctionScan) {
+        q->erase(at, next + 1);
+        return scan;
+      }
+      at = next;  // the pair of another extended key
+    }
+  }
+  return 0;
 }
 
 void PushTestKeys(std::string_view keys) {

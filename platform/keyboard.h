@@ -12,10 +12,16 @@
 #include <string_view>
 
 bool KeyPressed();         // a key is waiting (never blocks)
-// Keys already read from the terminal (or pushed by a test), or the start of
-// a sequence whose pause is running: there is something to look at without
-// waiting for the terminal.
+// Keys already read from the terminal (or pushed by a test): there is
+// something to look at without waiting for the terminal. Every wait reads
+// the terminal as its bytes come (the keyboard is one of the wait sources of
+// platform/wait_sources.h) and ends an unfinished sequence at its pause, so
+// a lone Esc is the Esc key 50 ms after it came, whatever wait is running.
 bool KeyboardHasQueuedKeys();
+// The first of F1 to F10 among the keys waiting, taken out of them (the
+// others stay, in order): its scan code, 59 to 68, or 0 when none waits. A
+// Ctrl-C waiting ahead of it stops the program as on every read.
+std::uint8_t TakeFunctionKey();
 // Waits for a key. With no local keyboard at all (no terminal, no scripted
 // keys left) no key can ever come: the read ends the program as a fault with
 // code 100, read past the end of the input, naming why there is no terminal.

@@ -48,6 +48,11 @@ bool StopInProgress() { return gStopping; }
 
 void StopProgram(std::int16_t exitCode) {
   gTermination.exitCode = exitCode;
+  // The caller's last screen goes to the line before anything else is done
+  // (as far as the line takes it now: nothing here waits for it), since a
+  // board may stop reading the moment the door ends; the door's handler
+  // drains the rest.
+  if (!gStopping) RunBeforeWaitHooks(BeforeWaitStage::HandOutput);
   gStopping = true;
   while (ExitHandler handler = gInstalled) {
     gInstalled = nullptr;

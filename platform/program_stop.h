@@ -33,7 +33,10 @@ struct TerminationState {
 // read it (and may change the exit code) while a stop runs.
 TerminationState& Termination();
 
-// Ends the program with the exit code through the exit handlers.
+// Ends the program with the exit code through the exit handlers. Output
+// held back for the next wait (the caller's line) is handed on first, as far
+// as it is taken at once, so the last screen is on its way before any
+// handler runs; the handlers never wait for it.
 [[noreturn]] void StopProgram(std::int16_t exitCode);
 // True once a stop has begun: the exit handlers are running.
 bool StopInProgress();

@@ -150,8 +150,9 @@ int LetterKey(char final) {
 }
 
 // A whole sequence: ESC, optionally ESC again (Alt), "[" or "O", parameter
-// text and a final byte.
-void AddSequence(std::string_view seq, std::vector<TypedKey>& keys) {
+// text and a final byte. From the caller's terminal, ESC [ row ; column R is
+// the answer to a position request, not F3 with a modifier.
+void AddSequence(std::string_view seq, std::vector<TypedKey>& keys, bool caller = false) {
   int modifiers = 0;
   seq.remove_prefix(1);
   if (!seq.empty() && seq.front() == kEsc) {
@@ -161,6 +162,7 @@ void AddSequence(std::string_view seq, std::vector<TypedKey>& keys) {
   const char kind = seq.front();
   const char final = seq.back();
   std::string_view params = seq.substr(1, seq.size() - 2);
+  if (caller && kind == '[' && final == 'R' && !params.empty()) return;
   if (kind == '[' && params == "[") {  // the Linux console's F1-F5: ESC [ [ A to E
     if (final >= 'A' && final <= 'E') AddBlockKey(kF1 + (final - 'A'), modifiers, keys);
     return;
@@ -206,6 +208,50 @@ void AddCharacter(char32_t cp, std::vector<TypedKey>& keys) {
 
 bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 bool IsParameterOrIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
+
+// One byte of a sequence begun: p holds ESC (and its Alt ESC) up to start,
+// then "[" or "O" and what came since. Returns false when the byte ended the
+// sequence without belonging to it: it is then looked at again alone.
+bool SequenceStep(std::string& p, bool& overlong, std::size_t start, unsigned char c, std::vector<TypedKey>& keys,
+                  bool caller) {
+  const char kind = p[start];
+  // The Linux console's ESC [ [ letter.
+  bool consoleForm = kind == '[' && p.size() == start + 2 && p[start + 1] == '[';
+  if (kind == 'O' && p.size() == start + 1 && IsFinal(c)) {
+    p.push_back(static_cast<char>(c));
+    AddSequence(p, keys, caller);
+    p.clear();
+    return true;
+  }
+  if (c == '[' && kind == '[' && p.size() == start + 1) {
+    p.push_back('[');
+    return true;
+  }
+  if (consoleForm || IsFinal(c)) {
+    if (consoleForm && !IsFinal(c)) {
+      p.clear();
+      return false;
+    }
+    p.push_back(static_cast<char>(c));
+    if (!overlong) AddSequence(p, keys, caller);
+    p.clear();
+    overlong = false;
+    return true;
+  }
+  if (IsParameterOrIntermediate(c)) {
+    if (p.size() < kLongestSequence) {
+      p.push_back(static_cast<char>(c));
+    } else {
+      overlong = true;  // kept short; its final byte still ends it
+    }
+    return true;
+  }
+  // A control code, DEL or a byte beyond ASCII inside a sequence: the
+  // sequence is broken and dropped; the byte stands alone.
+  p.clear();
+  overlong = false;
+  return false;
+}
 
 // One byte on top of what is pending. Returns false when the byte ended what
 // was pending without belonging to it: it is then looked at again alone.
@@ -256,46 +302,51 @@ bool Step(TerminalKeyDecoder& d, unsigned char c, std::vector<TypedKey>& keys) {
     }
     return true;
   }
-  const char kind = p[start];
-  // The Linux console's ESC [ [ letter.
-  bool consoleForm = kind == '[' && p.size() == start + 2 && p[start + 1] == '[';
-  if (kind == 'O' && p.size() == start + 1 && IsFinal(c)) {
-    p.push_back(static_cast<char>(c));
-    AddSequence(p, keys);
-    p.clear();
-    return true;
-  }
-  if (c == '[' && kind == '[' && p.size() == start + 1) {
-    p.push_back('[');
-    return true;
-  }
-  if (consoleForm || IsFinal(c)) {
-    if (consoleForm && !IsFinal(c)) {
-      p.clear();
-      return false;
-    }
-    p.push_back(static_cast<char>(c));
-    if (!d.overlong) AddSequence(p, keys);
-    p.clear();
-    d.overlong = false;
-    return true;
-  }
-  if (IsParameterOrIntermediate(c)) {
-    if (p.size() < kLongestSequence) {
-      p.push_back(static_cast<char>(c));
+  return SequenceStep(p, d.overlong, start, c, keys, false);
+}
+
+// One byte of the caller's line on top of what is pending; false as Step.
+bool CallerStep(CallerKeyDecoder& d, unsigned char c, std::vector<TypedKey>& keys) {
+  std::string& p = d.pending;
+  if (p.empty()) {
+    if (c == kEsc) {
+      p.push_back(kEsc);
     } else {
-      d.overlong = true;  // kept short; its final byte still ends it
+      keys.push_back(Character(c, c < 0x80 ? c : Cp437ToUnicode(c)));
     }
     return true;
   }
-  // A control code or a byte beyond ASCII inside a sequence: the sequence is
-  // broken and dropped; the byte stands alone.
-  p.clear();
-  d.overlong = false;
-  return false;
+  if (p.size() == 1) {
+    if (c == '[' || c == 'O') {
+      p.push_back(static_cast<char>(c));
+      return true;
+    }
+    p.clear();
+    keys.push_back(Character(27, 27));  // the Esc key, and the byte after it alone
+    return false;
+  }
+  return SequenceStep(p, d.overlong, 1, c, keys, true);
 }
 
 }  // namespace
+
+void DecodeCallerKeys(CallerKeyDecoder& decoder, std::string_view bytes, std::vector<TypedKey>& keys) {
+  for (char ch : bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    if (!CallerStep(decoder, c, keys)) CallerStep(decoder, c, keys);
+  }
+}
+
+CallerKeysWait CallerKeysPending(const CallerKeyDecoder& decoder) {
+  if (decoder.pending.empty()) return CallerKeysWait::None;
+  return decoder.pending.size() == 1 ? CallerKeysWait::Escape : CallerKeysWait::Sequence;
+}
+
+void EndCallerKeys(CallerKeyDecoder& decoder, std::vector<TypedKey>& keys) {
+  if (decoder.pending.size() == 1) keys.push_back(Character(27, 27));
+  decoder.pending.clear();
+  decoder.overlong = false;
+}
 
 void DecodeTerminalKeys(TerminalKeyDecoder& decoder, std::string_view bytes, std::vector<TypedKey>& keys) {
   for (char ch : bytes) {

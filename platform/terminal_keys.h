@@ -1,11 +1,15 @@
-// The sysop's terminal's bytes as the keys of a PC keyboard. Terminals send a
-// key as a character (UTF-8), a control code or an escape sequence; the PC
-// gives a character of its own set, or an extended key: 0 and the key's scan
-// code. Escape sequences (cursor and function keys with their Shift, Ctrl and
-// Alt forms, Alt with a character) become extended keys; one the PC has no
-// key for is dropped whole, never passed on as ESC and its characters. A bare
-// NUL is the PC's Ctrl-@ (0 and scan code 3), never half of a pair. ESC alone,
-// with nothing after it within a short pause, is the Esc key (27).
+// A terminal's bytes as the keys of a PC keyboard, on either side of the
+// session: the sysop's terminal and the caller's. Terminals send a key as a
+// character, a control code or an escape sequence; the PC gives a character
+// of its own set, or an extended key: 0 and the key's scan code. Escape
+// sequences (cursor and function keys with their Shift, Ctrl and Alt forms)
+// become extended keys by one table for both sides; one the PC has no key
+// for is dropped whole, never passed on as ESC and its characters.
+//
+// The sysop's terminal sends UTF-8 and Alt with a character (ESC and the
+// character); a bare NUL is the PC's Ctrl-@ (0 and scan code 3), never half
+// of a pair. ESC alone, with nothing after it within a short pause, is the
+// Esc key (27).
 #pragma once
 
 #include <cstdint>
@@ -42,3 +46,34 @@ inline bool TerminalKeysPending(const TerminalKeyDecoder& decoder) {
 
 // How long a terminal may take between the bytes of one sequence.
 constexpr int kTerminalSequencePauseMs = 50;
+
+// The caller's side. The line's bytes are the PC's own characters and stay
+// as they come (NUL, CR, LF and DEL included); only escape sequences are
+// decoded. ESC followed by anything but "[" or "O" is the Esc key and then
+// that byte, as a caller's terminal sends them; ESC alone is the Esc key once
+// the pause after it has passed. A sequence that has begun (ESC [ or ESC O)
+// ends with its final byte, or unfinished at a pause of kCallerSequencePauseMs,
+// and is then dropped whole; a control code or a byte beyond ASCII inside it
+// ends it unfinished and is a key itself. A terminal's answer (a cursor
+// position report, device attributes) is no key: so an answer that comes late
+// or in pieces never reaches the door as keys.
+struct CallerKeyDecoder {
+  std::string pending;    // ESC, or ESC and the sequence begun
+  bool overlong = false;  // a sequence too long to be a key: dropped up to its end
+};
+enum class CallerKeysWait : std::uint8_t {
+  None,      // nothing unfinished
+  Escape,    // ESC alone: the Esc key once its pause has passed
+  Sequence,  // a sequence begun: dropped at kCallerSequencePauseMs
+};
+
+// Decodes the line's bytes, appending the keys (a character as its byte in pc).
+void DecodeCallerKeys(CallerKeyDecoder& decoder, std::string_view bytes, std::vector<TypedKey>& keys);
+CallerKeysWait CallerKeysPending(const CallerKeyDecoder& decoder);
+// The pause after the last byte has passed: ESC alone is the Esc key (27), a
+// sequence begun is dropped.
+void EndCallerKeys(CallerKeyDecoder& decoder, std::vector<TypedKey>& keys);
+
+// How long a caller's terminal may take between the pieces of one sequence
+// (or one answer) on a slow or busy line.
+constexpr int kCallerSequencePauseMs = 500;

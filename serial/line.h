@@ -23,7 +23,13 @@ struct SavedDescriptor {
   int flags = -1;  // file status flags; -1 when not changed
 };
 
+// What is sent gathers up to this many bytes before it goes to the line;
+// a write waits while more than this is queued and the line takes nothing.
 constexpr std::size_t kTransmitRing = 2048;
+// What a notice written from inside such a wait (the sysop's eject, the
+// time limit) may queue beyond it without waiting: the drain at the end
+// sends it as the line takes it.
+constexpr std::size_t kTransmitBacklog = 16384;
 constexpr std::size_t kReceiveBuffer = 4096;
 
 struct SerialLine {
@@ -64,8 +70,10 @@ struct SerialLine {
   std::uint8_t held[kPositionReportMax] = {};  // a report's beginning, not yet keys
   std::size_t heldCount = 0;
   std::int64_t heldSinceMs = 0;
-  std::uint8_t tx[kTransmitRing] = {};
-  std::size_t txHead = 0, txCount = 0;
+  // Bytes on their way out, from txHead on.
+  std::string tx;
+  std::size_t txHead = 0;
+  std::int64_t lastHandedMs = -1;  // when the line last took bytes (LineNowMs)
 };
 
 SerialLine& Line();
@@ -87,8 +95,13 @@ bool SetTtySpeed(int fd, std::int32_t bps);
 // Raises DTR and RTS and tells whether the device has modem lines.
 bool RaiseModemLines(int fd);
 bool ModemCarrier(int fd);
-// Waits a bounded time for the kernel to send what the tty or socket holds.
-void DrainKernelQueue(int fd, int timeoutMs);
+// Waits until the line has passed on what the kernel holds of its output,
+// or until deadlineMs (LineNowMs) or a hang-up: a serial port's queue sent, a
+// socket's bytes acknowledged, a pipe's bytes read. A pseudo-terminal cannot
+// tell what its far end has read: it is given until kPtyLingerMs after the
+// last bytes it took (lastHandedMs).
+void DrainKernelQueue(int fd, std::int64_t deadlineMs, std::int64_t lastHandedMs);
+constexpr std::int64_t kPtyLingerMs = 500;
 // Monotonic milliseconds of the real clock (line waits are real waits).
 std::int64_t LineNowMs();
 

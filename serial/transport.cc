@@ -14,8 +14,10 @@
 #include <cstring>
 
 #include "platform/before_wait.h"
+#include "platform/clock.h"
 #include "platform/controlling_terminal.h"
 #include "platform/signals.h"
+#include "platform/wait_sources.h"
 #include "serial/line.h"
 
 namespace {
@@ -70,11 +72,16 @@ std::string DeviceFor(SerialDriver driver, int port) {
   return mapped.empty() ? DefaultDevice(driver, port) : mapped;
 }
 
+SerialStallHook gStallHook = nullptr;
+bool gInStallHook = false;
+
 bool LostErrno(int err) { return err != EAGAIN && err != EWOULDBLOCK && err != EINTR; }
 
+std::size_t Pending() { return gLine.tx.size() - gLine.txHead; }
+
 void Drop() {
+  gLine.tx.clear();
   gLine.txHead = 0;
-  gLine.txCount = 0;
 }
 
 // Hands bytes to the kernel without waiting; the count taken, or -1 when the
@@ -84,6 +91,9 @@ long WriteSome(const std::uint8_t* data, std::size_t count) {
   if (line.hungUp) return -1;
   if (count == 0) return 0;
   if (line.writeWaits) {
+    // A blocking write waits until all of it is taken: no more than a
+    // ring's worth at a time, which the room poll finds will take.
+    count = std::min(count, kTransmitRing);
     pollfd p{line.outFd, POLLOUT, 0};
     if (::poll(&p, 1, 0) <= 0) return 0;
     if (p.revents & (POLLERR | POLLNVAL)) {
@@ -94,6 +104,7 @@ long WriteSome(const std::uint8_t* data, std::size_t count) {
   }
   ssize_t n = line.socket ? ::send(line.outFd, data, count, MSG_DONTWAIT | MSG_NOSIGNAL)
                           : ::write(line.outFd, data, count);
+  if (n > 0) line.lastHandedMs = LineNowMs();
   if (n >= 0) return static_cast<long>(n);
   if (LostErrno(errno)) {
     line.hungUp = true;
@@ -102,21 +113,23 @@ long WriteSome(const std::uint8_t* data, std::size_t count) {
   return 0;
 }
 
-// Gives the ring to the kernel as far as it takes it now.
+// Gives what is queued to the kernel as far as it takes it now.
 void FlushRing() {
   SerialLine& line = gLine;
-  while (line.txCount > 0) {
-    const std::size_t run = std::min(line.txCount, kTransmitRing - line.txHead);
-    const long n = WriteSome(line.tx + line.txHead, run);
+  while (Pending() > 0) {
+    const long n = WriteSome(reinterpret_cast<const std::uint8_t*>(line.tx.data()) + line.txHead, Pending());
     if (n < 0) {
       Drop();
       return;
     }
-    const auto taken = static_cast<std::size_t>(n);
-    line.txHead = (line.txHead + taken) % kTransmitRing;
-    line.txCount -= taken;
-    if (line.txCount == 0) line.txHead = 0;
-    if (taken < run) return;
+    if (n == 0) break;
+    line.txHead += static_cast<std::size_t>(n);
+  }
+  if (Pending() == 0) {
+    Drop();
+  } else if (line.txHead >= kTransmitRing) {
+    line.tx.erase(0, line.txHead);
+    line.txHead = 0;
   }
 }
 
@@ -152,68 +165,73 @@ bool CheckCarrier() {
   return true;
 }
 
-// Waits until the line takes bytes again: false when the carrier went, the
-// program is asked to end, the deadline passed or the line stalled.
-bool WaitWritable(std::int64_t deadlineMs) {
+// Keeps the stall hook from being run again from inside itself, also when
+// it ends by a stop that unwinds (the tests' stops do).
+struct InStallHook {
+  InStallHook() { gInStallHook = true; }
+  ~InStallHook() { gInStallHook = false; }
+  InStallHook(const InStallHook&) = delete;
+  InStallHook& operator=(const InStallHook&) = delete;
+};
+
+enum class Stall { Taken, Queued, Gone };
+
+// A write waits while more than the ring holds is queued: until the line has
+// taken enough (Taken), the stall hook says to leave the rest queued (Queued,
+// within the backlog), or the line is gone: the carrier lost, nothing taken
+// for kStalledLineMs, or, with no hook to act on it, a request to end (Gone).
+// The wait is every wait's: the sysop's keyboard is read meanwhile, and the
+// line's output source hands the bytes on as the line takes them.
+Stall WaitForLine() {
   SerialLine& line = gLine;
-  const std::int64_t stalledAt = LineNowMs() + kStalledLineMs;
+  std::int64_t lastTaken = LineNowMs();
+  std::size_t pending = Pending();
   for (;;) {
-    // A hang-up signal ends the wait too, on any line: the board says the
-    // caller is gone.
-    if (!CheckCarrier() || TerminateRequested() || HangupReceived()) return false;
+    if (!CheckCarrier()) return Stall::Gone;
+    // A write of the hook's own (a notice of the sysop's action) does not
+    // wait; the hook that serves the wait acts on signals itself.
+    bool keepWaiting = !gInStallHook;
+    bool served = false;
+    if (keepWaiting && gStallHook != nullptr) {
+      InStallHook scope;
+      keepWaiting = served = gStallHook();
+    }
+    if (line.hungUp) return Stall::Gone;
+    if (Pending() <= kTransmitRing) return Stall::Taken;
+    if (!keepWaiting && Pending() <= kTransmitRing + kTransmitBacklog) return Stall::Queued;
+    if (!served && (TerminateRequested() || HangupReceived())) return Stall::Gone;
     const std::int64_t now = LineNowMs();
-    if (now >= deadlineMs) return false;
-    if (now >= stalledAt) {
+    if (now - lastTaken >= kStalledLineMs) {
       line.hungUp = true;
-      return false;
+      return Stall::Gone;
     }
-    pollfd p{line.outFd, POLLOUT, 0};
-    const int r = ::poll(&p, 1, 200);
-    if (r < 0 && errno != EINTR) {
-      line.hungUp = true;
-      return false;
-    }
-    if (r > 0) {
-      if (p.revents & (POLLERR | POLLNVAL | POLLHUP)) {
-        line.hungUp = true;
-        return false;
-      }
-      if (p.revents & POLLOUT) return true;
+    WaitRequest request;
+    request.writeFd = line.outFd;  // at once when the hand-over before the wait took it all
+    request.secondMarginMs = 15;   // the hook's status line finds each new second
+    request.deadlineMs = MonotonicMs() + (kStalledLineMs - (now - lastTaken));
+    (void)WaitForEvents(request);
+    FlushRing();
+    if (Pending() < pending) {
+      lastTaken = LineNowMs();
+      pending = Pending();
     }
   }
 }
 
-// Queues bytes as they stand in the ring, which goes to the kernel in one
-// write when the program is about to wait (the before-wait hook), when the
-// ring is full, at a carrier check and at the drain. The call waits only
-// while the ring is full and the line takes nothing, and drops what is left
-// when the carrier goes.
+// Queues bytes, which go to the kernel in one write when the program is
+// about to wait (the before-wait hook), when the ring is full, at a carrier
+// check and at the drain. The call waits only while more than the ring holds
+// is queued and the line takes nothing, and drops what is queued when the
+// carrier goes.
 void Transmit(const std::uint8_t* data, std::size_t count) {
   SerialLine& line = gLine;
-  if (!line.open || line.hungUp) return;
-  while (count > 0) {
-    const std::size_t room = kTransmitRing - line.txCount;
-    if (room > 0) {
-      const std::size_t take = std::min(room, count);
-      const std::size_t at = (line.txHead + line.txCount) % kTransmitRing;
-      const std::size_t first = std::min(take, kTransmitRing - at);
-      std::memcpy(line.tx + at, data, first);
-      std::memcpy(line.tx, data + first, take - first);
-      line.txCount += take;
-      data += take;
-      count -= take;
-      continue;
-    }
-    FlushRing();
-    if (line.hungUp) return;
-    if (line.txCount < kTransmitRing) continue;
-    if (!WaitWritable(INT64_MAX)) {
-      Drop();
-      return;
-    }
-    FlushRing();
-    if (line.hungUp) return;
-  }
+  if (!line.open || line.hungUp || count == 0) return;
+  if (line.tx.capacity() < 2 * kTransmitRing) line.tx.reserve(2 * kTransmitRing);
+  line.tx.append(reinterpret_cast<const char*>(data), count);
+  if (Pending() < kTransmitRing) return;
+  FlushRing();
+  if (line.hungUp || Pending() <= kTransmitRing) return;
+  if (WaitForLine() == Stall::Gone) Drop();
 }
 
 void Transmit(std::string_view bytes) {
@@ -306,16 +324,32 @@ bool Fill() {
   return true;
 }
 
-// Hands the ring on before any wait of the program.
+// Hands what is queued on before any wait of the program.
 void FlushBeforeWait() {
-  if (gLine.open && gLine.txCount > 0 && !gLine.hungUp) FlushRing();
+  if (gLine.open && Pending() > 0 && !gLine.hungUp) FlushRing();
 }
+
+// The line's output as a source of every wait: what is queued goes on as
+// soon as the line has room for it.
+void WantLineOutput(WaitWant& want) {
+  if (gLine.open && !gLine.hungUp && Pending() > 0) want.writeFd = gLine.outFd;
+}
+
+bool ServeLineOutput(const WaitFound& found) {
+  if (!found.writable) return false;
+  const std::size_t before = Pending();
+  FlushRing();
+  return Pending() < before || gLine.hungUp;
+}
+
+constexpr WaitSource kLineOutput{WantLineOutput, ServeLineOutput};
 
 void CloseLine() {
   SerialLine& line = gLine;
   if (!line.open) return;
   FlushRing();
   RemoveBeforeWaitHook(FlushBeforeWait);
+  RemoveWaitSource(&kLineOutput);
   switch (gSettings.driver) {
     case SerialDriver::Internal:
     case SerialDriver::Digi:
@@ -432,6 +466,7 @@ bool SerialOpen(int port) {
     line.carrierOnInFd = !line.modemLines && SameOpenFile(line.inFd, line.outFd);
     gSettings.openPort = port;
     AddBeforeWaitHook(FlushBeforeWait, BeforeWaitStage::HandOutput);
+    AddWaitSource(&kLineOutput);
     if (line.telnet) {
       gReplies.clear();
       TelnetOffer(line.telnetState, gReplies);
@@ -520,7 +555,7 @@ bool SerialCarrier() {
   const bool carrier = CheckCarrier();
   // Only a present carrier is remembered: a lost one is looked at again.
   line.lastCheckMs = carrier ? now : -1;
-  if (carrier && line.txCount > 0) FlushRing();
+  if (carrier && Pending() > 0) FlushRing();
   return carrier;
 }
 
@@ -534,25 +569,37 @@ void SerialDrain() {
   if (!line.open) return;
   const std::int64_t deadline = LineNowMs() + kDrainMs;
   FlushRing();
-  while (line.txCount > 0 && !line.hungUp) {
-    if (!WaitWritable(deadline)) break;
-    FlushRing();
+  // What the door still holds goes as the line takes it; a hang-up (a
+  // signal's included) ends the drain at once.
+  while (Pending() > 0 && CheckCarrier()) {
+    const std::int64_t left = deadline - LineNowMs();
+    if (left <= 0) return;  // flow control may hold a line for ever
+    WaitRequest request;
+    request.writeFd = line.outFd;
+    request.deadlineMs = MonotonicMs() + left;
+    (void)WaitForEvents(request);
   }
-  if (line.hungUp) {
+  if (!CheckCarrier()) {
     Drop();
     return;
   }
-  const std::int64_t left = deadline - LineNowMs();
-  if (left > 0) DrainKernelQueue(line.outFd, static_cast<int>(left));
+  DrainKernelQueue(line.outFd, deadline, line.lastHandedMs);
 }
 
 void SerialClose(int /*port*/) { CloseLine(); }
 
 int SerialPollFd() { return gLine.open ? gLine.inFd : -1; }
 
-bool SerialOutputPending() { return gLine.open && gLine.txCount > 0; }
+bool SerialOutputPending() { return gLine.open && Pending() > 0; }
 
 bool SerialInputHeld() { return gLine.open && gLine.heldCount > 0; }
+
+std::int64_t SerialInputDeadlineMs() {
+  if (!SerialInputHeld()) return kNoDeadline;
+  return MonotonicMs() + std::max<std::int64_t>(0, gLine.heldSinceMs + kHeldMs - LineNowMs());
+}
+
+void SetSerialStallHook(SerialStallHook hook) { gStallHook = hook; }
 
 bool SerialInputBuffered() {
   return gLine.open && (gLine.rxHead < gLine.rxTail || gLine.heldCount > 0);

@@ -57,8 +57,11 @@ std::uint8_t SerialReadByte();
 // or the board's line still connected, and no hang-up signal. Checked at
 // most every so often; a lost carrier is looked at again each time.
 bool SerialCarrier();
-// Waits (a few seconds at most) until what was sent has gone to the line;
-// a hang-up ends the wait.
+// At the end: what is queued goes as the line takes it, then the door waits
+// until the line has passed it on (platform's descriptor tells: a serial
+// port sent, a socket acknowledged, a pipe read; a pseudo-terminal is given
+// half a second after its last bytes). At once after a hang-up; at most 5
+// seconds in all.
 void SerialDrain();
 // Closes the line: a serial device is closed; a descriptor the board
 // handed over (DOOR32.SYS, the board's standard input and output) stays
@@ -73,10 +76,21 @@ void SerialPollFdOffered();
 // What is sent waits in the transmit ring and goes to the line in one write
 // when the program is about to wait for anything (an open line adds itself to
 // the before-wait hooks), when the ring is full, at a carrier check and at
-// the drain. Bytes still pending after that wait for the line to take them;
-// a wait that wants them out sooner polls SerialOutputFd for writing.
+// the drain. Bytes still pending after that go on the moment the line takes
+// them again, whatever wait is running (the line is one of the wait
+// sources of platform/wait_sources.h).
 bool SerialOutputPending();
 int SerialOutputFd();
+// A write that finds more queued than the ring holds waits for the line to
+// take it. While it waits, this runs whenever the wait wakes (a key at the
+// sysop's keyboard, a signal, the next second): the door serves its sysop
+// there as in the key wait. It returns whether the write goes on waiting;
+// false (a notice written from inside the hook, say) leaves the bytes queued
+// up to a bound, for the line to take later and the drain at the end. Without
+// a hook, a request to end or a hang-up ends the wait and drops the bytes.
+// A line that takes not one byte for a minute is taken for gone.
+using SerialStallHook = bool (*)();
+void SetSerialStallHook(SerialStallHook hook);
 // Raw bytes the line has given since it opened, whether or not they became
 // bytes for the door (telnet commands, undecodable UTF-8).
 std::uint64_t SerialBytesReceived();
@@ -89,8 +103,10 @@ bool SerialPositionReported();  // that answer has come since the request
 // It came ahead of every other byte read with it (bytes behind it are keys).
 bool SerialPositionReportedFirst();
 // Received bytes that may begin the answer are held back until the rest
-// comes or a short time passes; a wait keeps looking at the line meanwhile.
+// comes or a short time passes (50 ms); SerialInputDeadlineMs is that moment
+// in MonotonicMs(), when the rounds must look at the line again.
 bool SerialInputHeld();
+std::int64_t SerialInputDeadlineMs();
 // Bytes the transport has read from the line that the door has not taken
 // yet, or holds back (as above): a look finds them without a wait.
 bool SerialInputBuffered();

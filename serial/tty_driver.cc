@@ -2,7 +2,10 @@
 // DigiBoard ports, and the descriptor helpers the other drivers share.
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,10 +19,16 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/clock.h"
+#include "platform/signals.h"
 #include "serial/line.h"
 #include "serial/tty_rate.h"
 
 namespace {
+
+// The device numbers of pseudo-terminals' slave sides.
+constexpr unsigned kPtySlaveMajor = 136;       // /dev/pts/N, eight majors from here
+constexpr unsigned kLegacyPtySlaveMajor = 3;   // /dev/ttyp0 and the like
 
 struct Rate {
   std::int32_t bps;
@@ -133,14 +142,40 @@ bool ModemCarrier(int fd) {
   return (status & TIOCM_CD) != 0;
 }
 
-void DrainKernelQueue(int fd, int timeoutMs) {
-  const std::int64_t end = LineNowMs() + timeoutMs;
+namespace {
+
+// What the kernel still holds of the line's output: bytes not yet sent on a
+// serial port, not yet acknowledged on a socket, not yet read from a pipe;
+// -1 when the line cannot tell (a pseudo-terminal: what its far end has not
+// read is not seen from this side), 0 for anything else.
+long KernelQueued(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;
+  int queued = 0;
+  if (S_ISFIFO(st.st_mode)) return ::ioctl(fd, FIONREAD, &queued) == 0 ? queued : 0;
+  if (S_ISSOCK(st.st_mode)) return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : 0;
+  if (!::isatty(fd)) return 0;
+  const unsigned kind = major(st.st_rdev);
+  if ((kind >= kPtySlaveMajor && kind < kPtySlaveMajor + 8) || kind == kLegacyPtySlaveMajor) return -1;
+  return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+}  // namespace
+
+void DrainKernelQueue(int fd, std::int64_t deadlineMs, std::int64_t lastHandedMs) {
+  constexpr std::int64_t kLookMs = 10;  // how often a queue's count is looked at
   for (;;) {
-    int queued = 0;
-    if (::ioctl(fd, TIOCOUTQ, &queued) != 0) return;
+    const std::int64_t now = LineNowMs();
+    if (now >= deadlineMs || HangupReceived()) return;  // a stuck line does not hold up the exit
+    const long queued = KernelQueued(fd);
     if (queued == 0) break;
-    if (LineNowMs() >= end) return;  // a stuck line does not hold up the exit
-    ::poll(nullptr, 0, 10);
+    const std::int64_t until =
+        std::min(deadlineMs, queued < 0 ? lastHandedMs + kPtyLingerMs : now + kLookMs);
+    if (until <= now) return;
+    WaitRequest request;
+    request.hangupFd = fd;
+    request.deadlineMs = MonotonicMs() + (until - now);
+    if (WaitForEvents(request).hungUp) return;
   }
   if (::isatty(fd)) ::tcdrain(fd);
 }

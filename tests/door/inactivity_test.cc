@@ -2,6 +2,7 @@
 // with its bell 30 seconds before the end, the end of the visit, a key of
 // either side starting the idle time anew, and nothing of it while it is off.
 #include <filesystem>
+#include <stdexcept>
 
 #include "door/error_log.h"
 #include "door/inactivity.h"
@@ -15,6 +16,7 @@ class InactivityTest : public DoorIoTest {
   void SetUp() override {
     DoorIoTest::SetUp();
     OpenRemote();
+    gLine = &Line();
     Door.StatusLine = 1;
     gStart = MonotonicMs();
     gFirstBellAt = -1;
@@ -27,6 +29,7 @@ class InactivityTest : public DoorIoTest {
   // the test's action once its time has come.
   static void Watch() {
     const std::int64_t now = MonotonicMs() - gStart;
+    if (now > 4 * 3600 * 1000) throw std::runtime_error("the wait never ended");
     if (gFirstBellAt < 0 && LocalScreen().bells > 0) gFirstBellAt = now;
     if (gAction != nullptr && gActAt >= 0 && now >= gActAt) {
       gActAt = -1;
@@ -40,6 +43,7 @@ class InactivityTest : public DoorIoTest {
   static std::int64_t Elapsed() { return MonotonicMs() - gStart; }
 
   static inline std::int64_t gStart = 0, gFirstBellAt = -1, gActAt = -1;
+  static inline CallerLine* gLine = nullptr;
   static inline void (*gAction)() = nullptr;
   static inline std::uint8_t gKey = 0;
 };
@@ -74,23 +78,65 @@ TEST_F(InactivityTest, NoticesNeverPauseForMore) {
   EXPECT_EQ(Line().ReadAvailable().find("<More>"), std::string::npos);
 }
 
-// A key of the caller after the warning: the wait returns it, and the next
-// wait counts its idle time from its own start.
-TEST_F(InactivityTest, TheCallersKeyStartsItAnew) {
+// The caller's key after the warning answers it and nothing else: the wait
+// goes on, its idle time counted anew from that key; the next key is the
+// answer. A key before the warning is the answer at once, and the next wait
+// counts its idle time from its own start.
+TEST_F(InactivityTest, TheCallersKeyAfterTheWarningKeepsTheVisitAndAnswersNothing) {
   Door.InactivitySeconds = 60;
   gActAt = 45000;
-  gAction = [] { Door.InjectedInput = "k"; };
+  gAction = [] {
+    Door.InjectedInput = "k";
+    gActAt = 70000;  // 25 s after the notice's answer: before a new warning
+    gAction = [] { Door.InjectedInput = "m"; };
+  };
   EXPECT_EQ(Wait(), -1);
-  EXPECT_EQ(gKey, 'k');
-  EXPECT_EQ(LocalScreen().bells, 1u);  // warned at 30 s
+  EXPECT_EQ(gKey, 'm');
+  EXPECT_GE(Elapsed(), 70000);
+  EXPECT_LE(Elapsed(), 71100);
+  EXPECT_EQ(LocalScreen().bells, 1u);  // warned at 30 s only
+  EXPECT_EQ(Door.InactivityExpired, 0);
+
+  gActAt = 20000;
+  gAction = [] { Door.InjectedInput = "n"; };
   gStart = MonotonicMs();
-  gFirstBellAt = -1;
-  const std::uint64_t bells = LocalScreen().bells;
+  EXPECT_EQ(Wait(), -1);
+  EXPECT_EQ(gKey, 'n');
+  EXPECT_EQ(LocalScreen().bells, 1u);
+  gStart = MonotonicMs();
   EXPECT_EQ(Wait(), 0);
   EXPECT_GE(Elapsed(), 60000);
   EXPECT_LE(Elapsed(), 61100);
-  EXPECT_EQ(LocalScreen().bells, bells + 1);
+  EXPECT_EQ(LocalScreen().bells, 2u);
   EXPECT_EQ(Door.InactivityExpired, 1);
+}
+
+// A NUL now and then (a keep-alive) is no key press: the caller is warned
+// and returned to the BBS all the same; an extended key of the caller's is
+// one, and answers the warning as any key does.
+TEST_F(InactivityTest, NulsAreNoKeyPressesAnExtendedKeyIs) {
+  Door.InactivitySeconds = 60;
+  gActAt = 5000;
+  gAction = [] {
+    gLine->Type(std::string(1, '\0'));
+    gActAt = Elapsed() + 5000;
+  };
+  EXPECT_EQ(Wait(), 0);
+  EXPECT_LE(Elapsed(), 61100);
+  EXPECT_EQ(Door.InactivityExpired, 1);
+
+  Door.InactivityExpired = 0;
+  gStart = MonotonicMs();
+  gActAt = 40000;
+  gAction = [] {
+    gLine->Type("\x1b[A");  // Up, after the warning
+    gActAt = 65000;  // past the end that Up put off
+    gAction = [] { gLine->Type("z"); };
+  };
+  EXPECT_EQ(Wait(), -1);
+  EXPECT_EQ(gKey, 'z');
+  EXPECT_GE(Elapsed(), 65000);
+  EXPECT_EQ(Door.InactivityExpired, 0);
 }
 
 // What the sysop does counts as activity: the idle time starts anew once a

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -203,6 +204,129 @@ TEST_F(InputTest, NulBurstThenAKey) {
   EXPECT_EQ(DoorReadKey(), 'k');
 }
 
+// The caller's keys as the rounds of a wait take them, each piece of bytes
+// typed after the time before it: the rounds look at the line at that
+// moment, as the wait's deadlines have them do, so what was unfinished has
+// ended when its pause ran out. "\0" and the scan code for an extended key.
+std::string CallerKeysOf(CallerLine& line, const std::vector<std::pair<int, std::string>>& pieces) {
+  std::string out;
+  auto take = [&] {
+    for (std::uint8_t key = 0, scan = 0; ReadRemoteKey(key, scan);) {
+      if (scan != 0) out += '\0';
+      out += static_cast<char>(scan != 0 ? scan : key);
+    }
+  };
+  for (const auto& [afterMs, bytes] : pieces) {
+    AdvanceTestClock(afterMs);
+    take();
+    line.Type(bytes);
+    take();
+  }
+  AdvanceTestClock(1000);
+  take();
+  return out;
+}
+
+// A key, or a terminal's answer, in pieces as a slow or busy line delivers
+// them: a sequence begun waits for its end up to half a second, ESC alone is
+// the Esc key after 50 ms (or 8 characters' time at the line's speed).
+TEST_F(InputTest, CallersKeysInPieces) {
+  OpenRemote();
+  const std::string up = std::string(1, '\0') + "H";
+  struct Case {
+    const char* name;
+    std::int32_t bps;
+    std::vector<std::pair<int, std::string>> pieces;
+    std::string keys;
+  } cases[] = {
+      {"a position answer 10 ms apart", 0, {{0, "\x1b[2"}, {10, "4;1R"}, {10, "Y"}}, "Y"},
+      {"80 ms apart", 0, {{0, "\x1b[2"}, {80, "4;1R"}, {80, "Y"}}, "Y"},
+      {"400 ms apart", 0, {{0, "\x1b[2"}, {400, "4"}, {400, ";1R"}, {0, "Y"}}, "Y"},
+      {"600 ms apart: the begun answer is dropped, the rest is keys", 0, {{0, "\x1b[2"}, {600, "4;1R"}}, "4;1R"},
+      {"device attributes 80 ms apart", 0, {{0, "\x1b[?1;"}, {80, "0c"}, {0, "k"}}, "k"},
+      {"Up in two pieces", 0, {{0, "\x1b["}, {80, "A"}}, up},
+      {"ESC, then a key before its pause", 0, {{0, "\x1b"}, {30, "x"}}, "\x1bx"},
+      {"ESC, then Up's rest after its pause", 0, {{0, "\x1b"}, {60, "[A"}}, "\x1b[A"},
+      {"at 1200 bps ESC waits 8 characters' time", 1200, {{0, "\x1b"}, {60, "[A"}}, up},
+      {"at 2400 bps 50 ms", 2400, {{0, "\x1b"}, {60, "[A"}}, "\x1b[A"},
+      {"the caller's F7 and F10 are keys of the caller's", 0, {{0, "\x1b[18~\x1b[21~"}}, std::string(1, '\0') + "A" + std::string(1, '\0') + "D"},
+  };
+  for (const Case& c : cases) {
+    Door.CallerBaud = c.bps;
+    EXPECT_EQ(CallerKeysOf(Line(), c.pieces), c.keys) << c.name;
+  }
+}
+
+// The caller's function keys are never the sysop's: they reach no sysop
+// key, and answer nothing unless the door's own hook takes them.
+TEST_F(InputTest, CallersFunctionKeysAreNoSysopKeys) {
+  SetSysopKeyHook(RecordFunctionKey);
+  OpenRemote();
+  Door.SysopTimeAdjust = 0;
+  Line().Type("\x1b[18~\x1b[21~\x1b[Ak");
+  EXPECT_EQ(DoorReadKey(), 'k');
+  EXPECT_TRUE(gFunctionKeys.empty());
+  static std::vector<int> scans;
+  SetRemoteExtendedKeyHook([](std::uint8_t scan, std::uint8_t& key) {
+    scans.push_back(scan);
+    if (scan == 72) key = 'U';  // a door that takes Up as a key
+  });
+  Line().Type("\x1b[21~\x1bOA");
+  EXPECT_EQ(DoorReadKey(), 'U');
+  EXPECT_EQ(scans, (std::vector<int>{68, 72}));
+  EXPECT_TRUE(gFunctionKeys.empty());
+}
+
+// A caller who reads nothing while the door writes: the write waits for the
+// line, and meanwhile the sysop's keys, the status line's time limit and the
+// signals act as in the key wait. The notice each writes is queued behind
+// what waits, and reaches the caller once the line takes it again.
+TEST_F(InputTest, TheSysopStaysInChargeOfAStalledLine) {
+  struct Case {
+    const char* name;
+    void (*during)();  // what happens before the write stalls
+    std::uint8_t DoorSession::*flag;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"F10", [] { PushTestKeys(FunctionKey(10)); }, &DoorSession::SysopEjected,
+       "The SYSOP has terminated the game and is returning you to the BBS!"},
+      {"the time limit", [] { Door.SysopTimeAdjust = -60; }, &DoorSession::TimeExpired, "(*** Time limit exceeded ***)"},
+      {"a terminate signal", [] { std::raise(SIGTERM); }, nullptr, nullptr},
+  };
+  InstallSignalHandlers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenRemote();
+    UseStatusLine(60);
+    Door.TimeoutText = "**** TIMEOUT ****";
+    c.during();
+    const std::string text(250, 'x');  // 64 KiB in all: far more than the line holds
+    EXPECT_EQ(StopCode([&] {
+                for (int i = 0; i < 256; ++i) DoorWrite(text);
+              }),
+              0);
+    if (c.flag != nullptr) {
+      EXPECT_EQ(Door.*(c.flag), 1);
+    }
+    // The caller reads at last: the text that waited, then the notice.
+    std::string got, more;
+    do {
+      RunBeforeWaitHooks();
+      more = Line().ReadAvailable();
+      got += more;
+    } while (!more.empty());
+    if (c.notice != nullptr) {
+      EXPECT_NE(got.find(c.notice), std::string::npos);
+      EXPECT_GT(got.find(c.notice), got.find("xxxx"));
+    }
+    ResetSignalsForTests();
+    TearDown();
+    SetUp();
+  }
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) std::signal(sig, SIG_DFL);
+}
+
 TEST_F(InputTest, CallerHangsUpDuringTheWait) {
   OpenRemote();
   Line().HangUp();
@@ -249,6 +373,42 @@ TEST_F(InputTest, Signals) {
   for (int sig : {SIGHUP, SIGTERM, SIGINT}) std::signal(sig, SIG_DFL);
 }
 
+// Runs body in a child whose controlling terminal is a fresh pseudo-terminal,
+// so that the local keyboard is a real terminal (the view started there);
+// body gets the terminal's far end to type at and returns its report. The
+// child's exit code (3: no keyboard; 1014: a wait never ended) and the report.
+struct ChildReport {
+  int exit = -1;
+  std::string report;
+};
+template <typename Body>
+ChildReport WithSysopsTerminal(Body body) {
+  ChildReport out;
+  support::PtyChild child;
+  const int farEnd = ::dup(child.master);
+  int results[2];
+  if (farEnd < 0 || ::pipe(results) != 0) return out;
+  if (!child.Start([&](int) {
+        ::alarm(30);  // a wait that never ends fails the test instead of holding it up
+        ::close(results[0]);
+        AllowTerminalViewForTests();
+        if (KeyboardFd() < 0) ::_exit(3);
+        const std::string report = body(farEnd);
+        (void)!::write(results[1], report.data(), report.size());
+        ::_exit(0);
+      }))
+    return out;
+  ::close(farEnd);
+  ::close(results[1]);
+  std::string drawn;
+  child.ReadUntil(drawn, "\x01");  // the view's drawing, read until the child ends
+  out.exit = child.Wait();
+  char buf[512];
+  for (ssize_t n; (n = ::read(results[0], buf, sizeof buf)) > 0;) out.report.append(buf, static_cast<std::size_t>(n));
+  ::close(results[0]);
+  return out;
+}
+
 // The far end of the sysop's terminal, for the hook that types at it, and
 // whether it types a key now rather than what holds none.
 int gTerminalFarEnd = -1;
@@ -261,17 +421,8 @@ bool gTypeAKey = false;
 // is read. The wait runs in a child whose controlling terminal is a
 // pseudo-terminal, so that the local keyboard is a real terminal.
 TEST_F(InputTest, KeyboardReadableWithoutKeysDoesNotSpin) {
-  support::PtyChild child;
-  const int farEnd = ::dup(child.master);
-  ASSERT_GE(farEnd, 0);
-  int results[2];
-  ASSERT_EQ(::pipe(results), 0);
-  ASSERT_TRUE(child.Start([&](int) {
-    ::alarm(30);  // a wait that never ends fails the test instead of holding it up
-    ::close(results[0]);
+  const ChildReport child = WithSysopsTerminal([](int farEnd) {
     gTerminalFarEnd = farEnd;
-    AllowTerminalViewForTests();
-    if (KeyboardFd() < 0) ::_exit(3);
     AddBeforeWaitHook(
         [] {
           const std::string sent = gTypeAKey ? "k" : "\x1b[I";
@@ -287,18 +438,10 @@ TEST_F(InputTest, KeyboardReadableWithoutKeysDoesNotSpin) {
     const int stop = StopCode([&] { key = DoorReadKey(); });
     std::string report = std::to_string(key) + " " + std::to_string(stop);
     for (std::int64_t at : gStatusCalls) report += " " + std::to_string(at);
-    (void)!::write(results[1], report.data(), report.size());
-    ::_exit(0);
-  }));
-  ::close(farEnd);
-  ::close(results[1]);
-  std::string drawn;
-  child.ReadUntil(drawn, "\x01");  // the view's drawing, read until the child ends
-  EXPECT_EQ(child.Wait(), 0) << "3: no keyboard; 1014: the wait never ended";
-  std::string report;
-  char buf[512];
-  for (ssize_t n; (n = ::read(results[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  ::close(results[0]);
+    return report;
+  });
+  EXPECT_EQ(child.exit, 0) << "3: no keyboard; 1014: the wait never ended";
+  const std::string& report = child.report;
   std::istringstream in(report);
   int key = 0, stop = 0;
   ASSERT_TRUE(in >> key >> stop) << report;
@@ -311,6 +454,38 @@ TEST_F(InputTest, KeyboardReadableWithoutKeysDoesNotSpin) {
     EXPECT_LE(calls[i] - calls[i - 1], 1015) << report;
     EXPECT_GE(calls[i] - calls[i - 1], 600) << report;
   }
+}
+
+// The sysop's Esc: nothing after it for 50 ms, and it is the Esc key, in
+// the key wait as in a local dialogue's read; Esc and then F10 are Esc and
+// F10, not Alt with F10. Each key is typed in the child at the terminal's far
+// end before the wait, so on the test clock the times are exact.
+TEST_F(InputTest, SysopsLoneEscIsTheEscKeyFiftyMsAfterIt) {
+  const ChildReport child = WithSysopsTerminal([](int farEnd) {
+    SetSysopKeyHook(RecordFunctionKey);
+    auto type = [&](const char* bytes) {
+      (void)!::write(farEnd, bytes, std::strlen(bytes));
+      ::usleep(50000);  // the terminal has delivered them
+    };
+    std::string report;
+    auto note = [&](int key, std::int64_t since) {
+      report += std::to_string(key) + " " + std::to_string(MonotonicMs() - since) + " ";
+    };
+    type("\x1b");
+    std::int64_t start = MonotonicMs();
+    note(DoorReadKey(), start);
+    type("\x1b[21~k");
+    start = MonotonicMs();
+    note(DoorReadKey(), start);
+    report += std::to_string(gFunctionKeys.size() == 1 ? gFunctionKeys[0] : -1) + " ";
+    type("\x1b");
+    start = MonotonicMs();
+    note(ReadKey(), start);
+    return report;
+  });
+  EXPECT_EQ(child.exit, 0) << "3: no keyboard; 1014: a wait never ended";
+  // Esc 50 ms after it came; F10 acted at once, then k; Esc in a local read.
+  EXPECT_EQ(child.report, "27 50 107 0 10 27 50 ");
 }
 
 TEST_F(InputTest, LocalSessionWithoutAKeyboardEnds) {

@@ -140,9 +140,10 @@ TEST_F(CallerEscapes, NothingTheCallerSendsInAChatReachesTheSysopsTerminal) {
       f += "row 20 shows \"" + TrimRight(visit::Row(sysop.Screen(), 20)) + "\" for \"" + expected + "\"; ";
     if (sysop.State() != during) f += "the terminal changed in the chat: " + sysop.State() + "; ";
 
-    // Its ESC ends the chat; the rest of it reaches the menu, which takes it
-    // for the kick.
-    line.Send(row.bytes);
+    // An ESC that begins no key's sequence is the Esc key and ends the chat;
+    // the rest reaches the menu, which takes it for the kick. A control
+    // sequence (CSI) is dropped whole, so an Esc key of the caller's follows.
+    line.Send(row.bytes + "\x1bk");
     int rc = sysop.WaitForExit();
     if (rc != 0) f += "exit status " + std::to_string(rc) + "; ";
     if (sysop.State() != before) f += "the terminal now: " + sysop.State() + " for " + before + "; ";

@@ -92,6 +92,17 @@ std::int64_t WallMs() {
       .count();
 }
 
+// The one wait, asked to end at the next second too.
+bool WaitForInputUntilNextSecond(const int* fds, int count, int marginMs, bool* offering) {
+  WaitRequest request;
+  request.fds = fds;
+  request.count = count;
+  request.secondMarginMs = marginMs;
+  const WaitResult result = WaitForEvents(request);
+  for (int i = 0; i < count; ++i) offering[i] = result.offering[i];
+  return result.ready;
+}
+
 TEST(RealClock, WaitUntilTheNextSecondEndsThenOrAtInput) {
   UseRealClock();
   InstallSignalHandlers();

@@ -7,13 +7,9 @@
 
 namespace {
 
-// The PC keyboard's bytes for what the terminal sent, the pause after it
-// included; a character the PC set lacks shows as "{U+XXXX}".
-std::string Decode(const std::vector<std::string>& reads) {
-  TerminalKeyDecoder decoder;
-  std::vector<TypedKey> keys;
-  for (const std::string& bytes : reads) DecodeTerminalKeys(decoder, bytes, keys);
-  EndTerminalKeys(decoder, keys);
+// The keys as the PC keyboard's bytes ("\0" and the scan code for an extended
+// key); a character the PC set lacks shows as "{U+XXXX}".
+std::string PcBytes(const std::vector<TypedKey>& keys) {
   std::string out;
   for (const TypedKey& k : keys) {
     if (k.extended) {
@@ -28,6 +24,15 @@ std::string Decode(const std::vector<std::string>& reads) {
     }
   }
   return out;
+}
+
+// What the sysop's terminal sent, the pause after it included.
+std::string Decode(const std::vector<std::string>& reads) {
+  TerminalKeyDecoder decoder;
+  std::vector<TypedKey> keys;
+  for (const std::string& bytes : reads) DecodeTerminalKeys(decoder, bytes, keys);
+  EndTerminalKeys(decoder, keys);
+  return PcBytes(keys);
 }
 
 std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
@@ -81,6 +86,50 @@ TEST(TerminalKeys, TerminalBytesAsPcKeys) {
       {"Alt with a character beyond ASCII", {"\x1b\xC3\xA9q"}, "q"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.reads), c.pc) << c.name;
+}
+
+// What the caller's terminal sent, the pause after it included.
+std::string DecodeCaller(const std::vector<std::string>& reads) {
+  CallerKeyDecoder decoder;
+  std::vector<TypedKey> keys;
+  for (const std::string& bytes : reads) DecodeCallerKeys(decoder, bytes, keys);
+  EndCallerKeys(decoder, keys);
+  return PcBytes(keys);
+}
+
+// The keys a caller's terminal sends are the sysop's terminal's: one table
+// for both sides. Everything else the line gives stays a byte of its own.
+TEST(TerminalKeys, CallersBytesAsKeys) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> reads;
+    std::string pc;
+  } cases[] = {
+      {"bytes as they come, controls, NUL and the PC's own",
+       {std::string("aZ1 \t\r\n\x7f\b\x01\0", 12) + "\x80\xff"},
+       std::string("aZ1 \t\r\n\x7f\b\x01\0", 12) + "\x80\xff"},
+      {"Esc alone", {"\x1b"}, "\x1b"},
+      {"Esc before a byte that begins no sequence is Esc and that byte",
+       {"\x1bx\x1b\r\x1b\x1b"}, "\x1bx\x1b\r\x1b\x1b"},
+      {"arrows, both forms", {"\x1b[A\x1bOB\x1b[C\x1b[D"}, Ext(72) + Ext(80) + Ext(77) + Ext(75)},
+      {"Home, End, Insert, Delete, Page Up, Page Down",
+       {"\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~"},
+       Ext(71) + Ext(79) + Ext(71) + Ext(79) + Ext(82) + Ext(83) + Ext(73) + Ext(81)},
+      {"F1-F4 as SS3, F1 as CSI, F7, F10", {"\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[11~\x1b[18~\x1b[21~"},
+       Ext(59) + Ext(60) + Ext(61) + Ext(62) + Ext(59) + Ext(65) + Ext(68)},
+      {"Shift and Ctrl forms", {"\x1b[1;2P\x1b[1;5A\x1b[Z"}, Ext(84) + Ext(141) + Ext(15)},
+      {"keypad in application mode", {"\x1bOp\x1bOM"}, "0\r"},
+      {"a key split over reads", {"\x1b", "[", "2", "1~"}, Ext(68)},
+      {"a position report, whole or in pieces, is no key", {"\x1b[24;80R", "\x1b[2", "4;1", "R", "y"}, "y"},
+      {"device attributes are no key", {"\x1b[?1;0c\x1b[>0;95;0c\x1b[0n", "k"}, "k"},
+      {"a sequence the PC has no key for is dropped whole", {"a\x1b[99~b\x1b[200~c\x1b[1:2A"}, "abc"},
+      {"a control code inside a sequence ends it and is a key", {"\x1b[1\rx"}, "\rx"},
+      {"so is a byte beyond ASCII, and ESC begins anew", {"\x1b[2\x82\x1b[1\x1b[B"}, "\x82" + Ext(80)},
+      {"an overlong sequence is dropped up to its end", {"\x1b[" + std::string(400, '1') + "~z"}, "z"},
+      {"a sequence unfinished at the pause is dropped", {"\x1b[2"}, ""},
+      {"ESC O unfinished at the pause", {"\x1bO"}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeCaller(c.reads), c.pc) << c.name;
 }
 
 // Whatever the bytes, only what a PC keyboard can type comes out: no ESC

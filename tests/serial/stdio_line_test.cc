@@ -1,9 +1,11 @@
 // The standard input and output line, run in a child process whose fds 0 and
 // 1 are the far end of a pseudo-terminal or of pipes.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -179,6 +181,80 @@ TEST(StdioLine, InputOfferingBytesSpeaksForTheOutputOnlyOnOneFile) {
   EXPECT_EQ(RunChild(pty.slave, pty.slave, lookAfterAWait), 1);
   ::close(toDoor[0]);
   ::close(toDoor[1]);
+}
+
+// The drain at the end waits until the line has passed on what the door
+// wrote last: until a pipe's or a socket's reader has read it, for half a
+// second after the last bytes on a pseudo-terminal (what its far end has
+// read cannot be seen from the door's side), at once after a hang-up.
+TEST(StdioLine, TheDrainLastsUntilTheLineHasPassedItOn) {
+  enum class Kind { Pipe, Socket, Pty };
+  struct Case {
+    const char* name;
+    Kind kind;
+    int actAfterMs;  // the far end reads then, or hangs up
+    bool hangUp;
+    int fromMs, toMs;  // how long the drain may take
+  };
+  const Case cases[] = {
+      {"a pipe read after 200 ms", Kind::Pipe, 200, false, 150, 1500},
+      {"a socket read after 200 ms", Kind::Socket, 200, false, 150, 1500},
+      {"a pseudo-terminal read at once", Kind::Pty, 0, false, 450, 1500},
+      {"a pseudo-terminal hung up after 100 ms", Kind::Pty, 100, true, 50, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int in = -1, out = -1, farEnd = -1, keep = -1;
+    PtyPair pty;
+    if (c.kind == Kind::Pipe) {
+      int toDoor[2], fromDoor[2];
+      ASSERT_EQ(::pipe(toDoor), 0);
+      ASSERT_EQ(::pipe(fromDoor), 0);
+      in = toDoor[0];
+      keep = toDoor[1];
+      out = fromDoor[1];
+      farEnd = fromDoor[0];
+    } else if (c.kind == Kind::Socket) {
+      int pair[2];
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+      in = out = pair[0];
+      farEnd = pair[1];
+    } else {
+      ASSERT_FALSE(pty.name.empty());
+      in = out = pty.slave;
+      farEnd = pty.master;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(farEnd);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ResetSerialForTests();
+      SerialUseFossil();
+      if (!SerialOpen(1)) ::_exit(255);
+      SerialSendBytes("bye");
+      const std::int64_t start = MonotonicMs();
+      SerialDrain();
+      ::_exit(static_cast<int>(std::min<std::int64_t>((MonotonicMs() - start) / 10, 250)));
+    }
+    if (in != out) ::close(in);
+    ::close(out);
+    if (c.kind == Kind::Pty) pty.slave = -1;
+    ::usleep(static_cast<useconds_t>(c.actAfterMs) * 1000);
+    if (c.hangUp) {
+      pty.CloseMaster();
+    } else {
+      EXPECT_EQ(ReadBytes(farEnd, 3), "bye");
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int tookMs = WEXITSTATUS(status) * 10;
+    EXPECT_GE(tookMs, c.fromMs);
+    EXPECT_LE(tookMs, c.toMs);
+    if (c.kind != Kind::Pty) ::close(farEnd);
+    if (keep >= 0) ::close(keep);
+  }
 }
 
 TEST(StdioLine, HangUpSignalIsALostCarrier) {

@@ -203,18 +203,24 @@ TEST_F(TtyLine, SenderWaitingOnAFullLineReturnsWhenTheFarEndVanishes) {
   EXPECT_FALSE(SerialCarrier());
 }
 
+// Output far longer than the line holds, read as fast as it comes: it
+// arrives whole and in order, and the writes wait only while the line is
+// full (each goes on the moment the reader has taken some: the whole takes
+// a blink, not a second for each time the line filled up).
 TEST_F(TtyLine, LongOutputArrivesWholeAndInOrderThroughTheRing) {
   ASSERT_TRUE(SerialOpen(1));
   std::string sent;
-  for (int i = 0; i < 300000; ++i) sent.push_back(static_cast<char>('a' + (i * 7) % 26));
+  for (int i = 0; i < 1000000; ++i) sent.push_back(static_cast<char>('a' + (i * 7) % 26));
   std::string got;
   std::thread reader([&] { got = ReadBytes(pty.master, sent.size()); });
   // Pieces of uneven size, as the door writes them.
+  const auto start = std::chrono::steady_clock::now();
   for (std::size_t at = 0; at < sent.size();) {
     const std::size_t n = std::min<std::size_t>(1 + at % 3001, sent.size() - at);
     SerialSendBytes(std::string_view(sent).substr(at, n));
     at += n;
   }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   SerialDrain();
   EXPECT_FALSE(SerialOutputPending());
   reader.join();

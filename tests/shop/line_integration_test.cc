@@ -38,17 +38,20 @@ TEST_F(LineIntegrationTest, ColouredTextKeysAndHangUp) {
   EXPECT_EQ(Row(5), std::string(9, ' ') + "at");
 
   // The caller types; whatever the bytes, they come back one by one (a NUL
-  // is no key), and echoing them only ever changes the screen model.
+  // is no key, nor is a sequence that is no key, and ESC before a byte that
+  // begins none is the Esc key), and echoing them only ever changes the
+  // screen model.
   Line().Type("q");
   EXPECT_EQ(DoorReadKey(), 'q');
   EXPECT_EQ(Door.KeyFromRemote, 1);
   const std::string typed = Esc("[2J") + std::string(1, '\0') + "\xff\x80" + Esc("x");
   Line().Type(typed);
   std::string got;
-  for (int i = 0; i < 8; ++i) got += static_cast<char>(DoorReadKey());
-  EXPECT_EQ(got, Esc("[2J") + "\xff\x80" + Esc("x"));
-  DoorWrite(got);
-  EXPECT_EQ(Line().Read(got.size()), got);
+  for (int i = 0; i < 4; ++i) got += static_cast<char>(DoorReadKey());
+  EXPECT_EQ(got, "\xff\x80" + Esc("x"));
+  const std::string echo = Esc("[2J") + got;
+  DoorWrite(echo);
+  EXPECT_EQ(Line().Read(echo.size()), echo);
   EXPECT_EQ(Row(1), "\xff\x80\x1b");  // cleared, then the bytes and the ESC glyph
 
   // The caller hangs up while the door waits for a key.

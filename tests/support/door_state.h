@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "door/caller_keys.h"
 #include "door/input.h"
 #include "door/local_ansi.h"
 #include "door/session.h"
@@ -14,23 +15,28 @@
 namespace support {
 
 // Console, keyboard, program stop in test mode, signals and the test clock
-// at `now` (platform_state.h); no line, a fresh local ANSI interpreter, no
-// status-line or sysop-key hook. The console's window is the whole screen; a
+// at `now` (platform_state.h); no line and nothing of the caller's keys, a
+// fresh local ANSI interpreter, no status-line, sysop-key or caller's
+// extended-key hook. The console's window is the whole screen; a
 // test of a running session narrows it to rows 1 to 24 as the start-up does.
 inline void ResetDoorState(TimeOfDay now) {
   ResetPlatformState(now);
   ResetSerialForTests();
+  ResetCallerKeysForTests();
   ResetLocalAnsiForTests();
   SetStatusLineHook(nullptr);
   SetSysopKeyHook(nullptr);
+  SetRemoteExtendedKeyHook(nullptr);
 }
 
 // After the test: no line, no hooks, and the platform as the next test
 // expects it. A test that opened a port closes it first.
 inline void RestoreDoorState() {
   ResetSerialForTests();
+  ResetCallerKeysForTests();
   SetStatusLineHook(nullptr);
   SetSysopKeyHook(nullptr);
+  SetRemoteExtendedKeyHook(nullptr);
   RestorePlatformState();
 }
 
