@@ -228,7 +228,9 @@ WaitResult WaitForEvents(const WaitRequest& request) {
     found.readable = (revents(p.read) & (POLLIN | kGone)) != 0;
     found.writable = (revents(p.write) & (POLLOUT | kGone)) != 0;
     found.deadlinePassed = after >= p.want.deadlineMs;
-    const bool gave = (found.readable || found.writable || found.deadlinePassed) && WaitSourceAt(i)->serve(found);
+    found.quiet = p.read >= 0 && !found.readable;
+    const bool gave =
+        (found.readable || found.writable || found.deadlinePassed || found.quiet) && WaitSourceAt(i)->serve(found);
     int& idle = WaitSourceIdleReadiness(i);
     if (p.leftOut || gave) {
       idle = 0;

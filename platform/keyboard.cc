@@ -50,10 +50,15 @@ void Queue(const std::vector<TypedKey>& keys) {
 // wait reads the terminal as its bytes come (the wait source below), so the
 // pause is measured from when they came, and a key typed after it is not
 // taken for part of it.
+// The last wait watched the terminal and found nothing there: until the next
+// wait, which watches it again, a look at the keyboard need not read it (a
+// key typed in between is seen by that wait at once).
+bool gTerminalQuiet = false;
+
 void Collect() {
   std::vector<TypedKey> keys;
   char buffer[256];
-  for (;;) {
+  while (!gTerminalQuiet) {
     long n = TerminalViewRead(buffer, sizeof buffer);
     if (n < 0) {
       EndTerminalKeys(gDecoder, keys);
@@ -75,7 +80,9 @@ void WantKeys(WaitWant& want) {
   if (TerminalKeysPending(gDecoder)) want.deadlineMs = gLastBytesAt + kTerminalSequencePauseMs;
 }
 
-bool ServeKeys(const WaitFound&) {
+bool ServeKeys(const WaitFound& found) {
+  gTerminalQuiet = found.quiet && !found.deadlinePassed;
+  if (gTerminalQuiet) return false;
   const std::size_t before = gPending.size();
   Collect();
   return gPending.size() > before;
@@ -261,6 +268,7 @@ void PushTestKeys(std::string_view keys) {
 
 void ResetKeyboardForTests() {
   gCtrlBreak = true;
+  gTerminalQuiet = false;
   gScripted.clear();
   gPending.clear();
   gDecoder = TerminalKeyDecoder{};

@@ -22,11 +22,14 @@ struct WaitFound {
   bool readable = false;        // readFd has bytes, hung up or failed
   bool writable = false;        // writeFd has room, hung up or failed
   bool deadlinePassed = false;  // the deadline has come
+  bool quiet = false;           // readFd was watched and had nothing
 };
 
 struct WaitSource {
   void (*want)(WaitWant& want);
-  // Acts on what was found; true when it came to something (a key, bytes
+  // Acts on what was found (also told when its descriptor was watched and
+  // quiet, so that it need not look again until the next wait); true when it
+  // came to something (a key, bytes
   // taken by the line). A source readable again and again for nothing (a
   // terminal that keeps sending what is no key) is left out of one wait in
   // every few, so that no wait goes round on it.
