@@ -5,6 +5,7 @@
 
 #include "door/session.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/console.h"
 #include "platform/error_log_file.h"
 #include "platform/program_stop.h"

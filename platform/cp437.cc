@@ -66,3 +66,34 @@ int UnicodeToCp437(char32_t cp) {
   if (cp == U'\u2302') return 127;
   return -1;
 }
+
+std::string PrintableLine(std::string_view line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    if (b < 0x20 || b == 0x7F) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    Utf8Decoder decoder;
+    char32_t cp = 0;
+    std::size_t end = i;
+    Utf8Step step = Utf8Step::More;
+    while (step == Utf8Step::More && end < line.size())
+      step = StepUtf8(decoder, static_cast<std::uint8_t>(line[end++]), cp);
+    if (step == Utf8Step::Character && cp >= 0xA0) {
+      out.append(line.substr(i, end - i));
+      i = end;
+    } else {
+      out += Cp437ToUtf8(b);
+      ++i;
+    }
+  }
+  return out;
+}

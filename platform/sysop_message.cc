@@ -13,7 +13,6 @@
 #include "platform/file_ops.h"
 #include "platform/fatal_signal.h"
 #include "platform/terminal_view.h"
-#include "platform/utf8.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -77,37 +76,6 @@ void SetCallerLineDescriptor(int fd) {
 // UTF-8 stays, every other byte is a PC character and becomes its UTF-8.
 // Control characters become "?"; a C1 control (80h-9Fh, or its UTF-8 form)
 // becomes the glyphs of its bytes as PC characters, so none passes.
-std::string PrintableLine(std::string_view line) {
-  std::string out;
-  for (std::size_t i = 0; i < line.size();) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    if (b < 0x20 || b == 0x7F) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    Utf8Decoder decoder;
-    char32_t cp = 0;
-    std::size_t end = i;
-    Utf8Step step = Utf8Step::More;
-    while (step == Utf8Step::More && end < line.size())
-      step = StepUtf8(decoder, static_cast<std::uint8_t>(line[end++]), cp);
-    if (step == Utf8Step::Character && cp >= 0xA0) {
-      out.append(line.substr(i, end - i));
-      i = end;
-    } else {
-      out += Cp437ToUtf8(b);
-      ++i;
-    }
-  }
-  return out;
-}
-
 std::string SysopRecordHeader() {
   const CalendarDate d = GetDate();
   const TimeOfDay t = GetTimeOfDay();

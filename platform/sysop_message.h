@@ -36,8 +36,5 @@ void EchoToSysop(const std::vector<std::string>& lines);
 // The first line of a message record in ERROR.LOG:
 // "ZEZERAD - Node 3 - 2026-12-22 20:15:49".
 std::string SysopRecordHeader();
-// A line as ERROR.LOG and stderr get it, in UTF-8: PC characters are
-// converted (UTF-8 already there, as in a path, is kept) and control
-// characters become "?", so that text taken from a file cannot drive the
-// terminal that shows the log.
-std::string PrintableLine(std::string_view line);
+// PrintableLine (platform/cp437.h) makes each line as ERROR.LOG and stderr
+// get it.

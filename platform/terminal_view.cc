@@ -591,7 +591,8 @@ bool Started() {
   if (gView.state == ViewState::Allowed && !Start()) {
     gView.state = ViewState::Ended;
     if (gView.reportOnStderr) {
-      (void)WriteAll(2, "ZEZERAD: no local view: " + gView.missingReason + ".\n", 1000);
+      // TERM comes from outside: no control character of it reaches the terminal.
+      (void)WriteAll(2, PrintableLine("ZEZERAD: no local view: " + gView.missingReason + ".") + "\n", 1000);
     }
   }
   return gView.state == ViewState::Active;

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/sysop_message.h"
 #include "platform/write_all.h"
 #include "zezerad_version.h"

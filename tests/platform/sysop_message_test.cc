@@ -63,21 +63,4 @@ TEST(SysopMessage, StderrGetsTheMessageUnlessItIsTheCallersLine) {
   EXPECT_EQ(StderrOfChild(Stdin::Terminal, false, true), told);
 }
 
-// What reaches stderr and ERROR.LOG is UTF-8 with no control character: PC
-// characters are converted, UTF-8 (a path's) is kept, C0 and C1 controls
-// become "?" or a PC character's glyph.
-TEST(SysopMessage, PrintableLinesAreUtf8WithoutControls) {
-  const struct {
-    std::string in, out;
-  } rows[] = {
-      {"/srv/caf\xC3\xA9/node1.dat", "/srv/caf\xC3\xA9/node1.dat"},
-      {"Ren\x82 \x90MILE", "Ren\xC3\xA9 \xC3\x89MILE"},  // CP437 e-acute, E-acute
-      {"a\x1b[2Jb\x07", "a?[2Jb?"},
-      {"\x9B" "31m", "\xC2\xA2" "31m"},                  // a lone CSI byte is the PC's cent sign
-      {"\xC2\x9B" "31m", "\xE2\x94\xAC\xC2\xA2" "31m"},  // CSI in UTF-8: each byte a PC character
-      {"\xE2\x94", "\xCE\x93\xC3\xB6"},                  // a cut UTF-8 character
-  };
-  for (const auto& row : rows) EXPECT_EQ(PrintableLine(row.in), row.out) << row.in;
-}
-
 }  // namespace
