@@ -372,6 +372,15 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
     Figure((prefix + key).c_str(), value, unit);
   };
   std::string dir = MakeKeshDir(binary, true);
+  // The sysop's terminal here is the door's controlling terminal and its
+  // standard error, in a session the door leads: a board's look-alike, which
+  // the sysop claims as theirs (an earlier build takes the keyword for one it
+  // does not know).
+  if (view) {
+    std::ofstream node(dir + "node1.dat", std::ios::binary | std::ios::app);
+    node << "SYSOPTERMINAL\r\n";
+    if (!node) Fail("cannot write " + dir + "node1.dat");
+  }
   auto line = OpenPty(false);  // the door sets its line raw itself
   auto sysop = OpenPty(false);
   auto t0 = Clock::now();
@@ -387,6 +396,8 @@ int Visit(const std::string& binary, const std::string& refEcho, const std::stri
   Expect(w, "Shall you enter", 20000, "at the approach");
   double approachMs = MsSince(t0);
   w.WaitQuiet(20);
+  if (view && w.sysopOut.empty())
+    Fail("nothing reached the sysop's terminal: the figures with the view would be without one");
   w.KeyToFirstByte('Y', 5000);
   Expect(w, "MORE", 5000, "at the welcome");
   w.WaitQuiet(20);
