@@ -152,8 +152,8 @@ done
 # The BBS case's ratios must stay at or below those of the build before the
 # view's rework (492acc5): the ones recorded here (docs/performance.md), or,
 # with ZZ_BENCH_BASELINE, the earlier build's in the same runs.
-today_cpu=1.896 today_calls=1.515 today_idle=0.224 today_p99=1.158 today_worst=1.257
-today_from="recorded at 492acc5"
+today_cpu=1.682 today_calls=1.520 today_idle=0.225 today_p99=1.177 today_worst=1.283
+today_from="recorded at 492acc5 in the quiet run of 2026-12-31"
 if [ -n "$baseline" ]; then
   today_cpu=$(vratio base_bbs_cpu_per_key_less_idle_us base_bbs_ref_echo_cpu_per_key_us)
   today_calls=$(vratio base_bbs_syscalls_per_key base_bbs_ref_echo_syscalls_per_key)
@@ -225,7 +225,7 @@ echo
 echo "Fixed waits the program keeps (reported apart, never cut):"
 printf '%-62s %-44s %s\n' "start to the first screen, remote, terminal answers nothing" "$(m start_remote_silent_ms) ms" ">= 222 + 667 x 2 ms (the RIP wait)"
 printf '%-62s %-44s %s\n' "remote start to the approach, terminal answers nothing" "$(m start_to_approach_remote_ms) ms" ">= 222 + 667 x 2 ms"
-printf '%-62s %-44s %s\n' "kick to the end of the program (the write-back, no wait)" "$(m kick_to_exit_ms) ms" "-"
+printf '%-62s %-44s %s\n' "kick to the end of the program (write-back, then the linger)" "$(m kick_to_exit_ms) ms" "-"
 printf '%-62s %-44s %s\n' "the banner (no arguments)" "$(m banner_ms) ms" ">= 1000 ms"
 echo
 echo "raw figures: $out"
