@@ -26,6 +26,7 @@
 #include "platform/before_wait.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/fault_codes.h"
 #include "platform/keyboard.h"
 #include "platform/program_stop.h"
 #include "platform/signals.h"
@@ -47,7 +48,6 @@ constexpr std::uint8_t kSwallowed = 1;  // Ctrl-A
 constexpr std::uint8_t kReplay = 14;    // Ctrl-N
 constexpr std::uint8_t kFirstFunctionScan = 59;  // F1
 constexpr std::uint8_t kLastFunctionScan = 68;   // F10
-constexpr int kReadPastEnd = 100;
 
 StatusLineHook gStatusLineHook = nullptr;
 SysopKeyHook gSysopKeyHook = nullptr;
@@ -274,7 +274,7 @@ std::uint8_t WaitForKey() {
       } else if (!remote && KeyboardFd() < 0 && !HangupReceived()) {
         // A local session without a keyboard: no key can ever come (a
         // terminal that went away is a hang-up, acted on above).
-        RaiseFault(kReadPastEnd, "waiting for a key in a local session, with no terminal to read it from");
+        RaiseFault(FaultReadError, "waiting for a key in a local session, with no terminal to read it from");
       }
       gSense.maybeReady = took;
       if (took) gSense.tookInput = true;

@@ -10,6 +10,7 @@
 #include "door/session.h"
 #include "platform/console.h"
 #include "platform/counted_string.h"
+#include "platform/fault_codes.h"
 #include "platform/program_stop.h"
 #include "serial/transport.h"
 
@@ -20,7 +21,6 @@ constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 constexpr std::string_view kClearToEol = "\x1b[K";
 constexpr std::string_view kMorePrompt = "<More>";
 constexpr std::string_view kScreenOffNotice = "Local screen mode turned off.";
-constexpr int kFileNotOpen = 103;
 
 // Every text of the door is a counted string: longer texts are cut.
 std::string_view Counted(std::string_view text) { return text.substr(0, String255::kMax); }
@@ -111,13 +111,13 @@ void DoorTextOpen() {
 }
 
 void DoorTextWrite(std::string_view text) {
-  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen, "writing the door's text output before it was opened");
+  if (!Door.DoorTextFile.open) RaiseFault(FaultFileNotOpen, "writing the door's text output before it was opened");
   for (char c : text) BufferTextChar(c);
   WriteOutTextBuffer();
 }
 
 void DoorTextWriteLine(std::string_view text) {
-  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen, "writing the door's text output before it was opened");
+  if (!Door.DoorTextFile.open) RaiseFault(FaultFileNotOpen, "writing the door's text output before it was opened");
   for (char c : text) BufferTextChar(c);
   BufferTextChar('\r');
   BufferTextChar('\n');
@@ -125,7 +125,7 @@ void DoorTextWriteLine(std::string_view text) {
 }
 
 void DoorTextFlush() {
-  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen, "writing the door's text output before it was opened");
+  if (!Door.DoorTextFile.open) RaiseFault(FaultFileNotOpen, "writing the door's text output before it was opened");
   WriteOutTextBuffer();
 }
 

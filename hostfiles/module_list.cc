@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/console.h"
+#include "platform/fault_codes.h"
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"
 #include "platform/file_queue.h"
@@ -66,7 +67,7 @@ void CheckListWrite(int code, const std::string& path, FaultSite site = FaultSit
 TextLines OpenList(const std::string& path) {
   TextLines text;
   const int code = OpenTextLines(path, text);
-  if (code == 5) {
+  if (code == FaultAccessDenied) {
     if (std::string refused = RefusedAsOwner(path); !refused.empty() && WhyNotReadable(path).rfind("cannot", 0) == 0)
       NoteFileRefusal(refused);
   }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fault_codes.h"
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"
 #include "platform/program_stop.h"
@@ -82,7 +83,7 @@ void OpenPlayerFile(const std::string& path, HeldPlayerFile& file) {
   file.path = LookupPath(path);
   int fd = -1;
   const int code = OpenRecordFile(file.path, RecordAccess::ReadWrite, fd);
-  if (code == 5) {
+  if (code == FaultAccessDenied) {
     if (std::string refused = RefusedAsOwner(file.path); !refused.empty()) NoteFileRefusal(refused);
   }
   CheckIo(code, "opening " + file.path + " for reading and writing back");

@@ -6,12 +6,15 @@
 
 #include <string>
 
-// Maps an errno value to the run-time layer's code. forWrite picks 101 for
-// errors that only a write can have (full disk); reads of a short file are 100.
+#include "platform/fault_codes.h"
+
+// Maps an errno value to its fault code (platform/fault_codes.h). forWrite
+// picks FaultWriteError for errors that only a write can have (full disk);
+// reads of a short file are FaultReadError.
 int IoErrorCode(int err, bool forWrite = false);
 
 // The same for a failed open of path: a missing directory on the way is
-// "path not found" (3), a missing file in an existing directory is 2.
+// FaultPathNotFound, a missing file in an existing directory FaultFileNotFound.
 int OpenErrorCode(const std::string& path, int err, bool forWrite = false);
 
 // Why the last refused file operation was refused, when its error code alone

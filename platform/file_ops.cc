@@ -19,6 +19,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/fault_codes.h"
 #include "platform/file_errors.h"
 #include "platform/write_all.h"
 
@@ -254,7 +255,7 @@ int BeginFileReplacement(const std::string& path, FileReplacement& r) {
     fd = ::open(r.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST && errno != EINTR) return OpenErrorCode(r.target, errno, true);
   }
-  if (fd < 0) return 5;
+  if (fd < 0) return FaultAccessDenied;
   r.fd = fd;
   // Held until the rename: a replacement of the same file going on at the
   // same moment does not take this one for a leftover.
@@ -267,7 +268,7 @@ int BeginFileReplacement(const std::string& path, FileReplacement& r) {
       NoteFileRefusal(r.target + " belongs to user " + std::to_string(old.st_uid) + ", group " +
                       std::to_string(old.st_gid) +
                       "; a new copy cannot be given that owner, so the file is left as it was");
-      return 5;
+      return FaultAccessDenied;
     }
     // After the owner: a change of owner clears the set-user and set-group bits.
     if (::fchmod(fd, old.st_mode & 07777) != 0) r.error = IoErrorCode(errno, true);

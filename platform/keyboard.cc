@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/fault_codes.h"
 #include "platform/program_stop.h"
 #include "platform/signals.h"
 #include "platform/terminal_keys.h"
@@ -122,7 +123,7 @@ bool IsCtrlC(const KeyByte& k) { return gCtrlBreak && k.hasByte && !k.scan && k.
 [[noreturn]] void Break() {
   ConsoleWrite("^C");
   ConsoleWriteLine();
-  StopProgram(255);
+  StopProgram(ExitCtrlBreak);
 }
 
 void CheckBreak(bool textToo) {
@@ -136,7 +137,7 @@ void CheckBreak(bool textToo) {
 // program says so and ends as a fault (read past the end of the input).
 [[noreturn]] void NoLocalKeyboard() {
   const std::string why = TerminalViewMissingReason();
-  RaiseFault(100, "waiting for a key at the local keyboard, with no terminal to read it from" +
+  RaiseFault(FaultReadError, "waiting for a key at the local keyboard, with no terminal to read it from" +
                       (why.empty() ? std::string() : " (" + why + ")"));
 }
 

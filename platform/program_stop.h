@@ -52,8 +52,9 @@ struct FaultSite {
   }
 };
 
-// Ends the program as a fault with its code (2 file not found, 100 read past
-// end, 101 write error, ...). The location is derived from the call site.
+// Ends the program as a fault with its code, one of platform/fault_codes.h
+// (FaultFileNotFound, FaultReadError, FaultWriteError, ...), which is the
+// exit code. The location is derived from the call site.
 [[noreturn]] void RaiseFault(int code, FaultSite site = FaultSite::Here());
 // The same, with what the program was doing ("reading /kesh/info.1"), which
 // the sysop's report of the fault names.

@@ -1,8 +1,9 @@
 // Text files read line by line, text files written with CR LF, and files of
-// fixed-size records. Operations return 0 or the I/O error code of the
-// run-time layer (2 file not found, 3 path not found, 5 access denied,
-// 100 read past end, 101 write error, ...); the caller decides whether a
-// failure is a fault (platform/program_stop.h).
+// fixed-size records. Operations return 0 or the fault code of the failure
+// (platform/fault_codes.h: FaultFileNotFound, FaultPathNotFound,
+// FaultAccessDenied, FaultReadError for a read past the end, FaultWriteError,
+// ...); the caller decides whether a failure is a fault
+// (platform/program_stop.h).
 #pragma once
 
 #include <cstddef>

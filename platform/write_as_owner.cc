@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/fault_codes.h"
 #include "platform/program_stop.h"
 
 namespace {
@@ -84,7 +85,7 @@ AsDirectoryOwner::AsDirectoryOwner() {
   if (!gChosen || gAsOwner) return;
   if (!ToOwner()) {
     (void)ToOwn();
-    RaiseFault(5, "taking the identity of " + OwnerText() + " to write KESH's files");
+    RaiseFault(FaultAccessDenied, "taking the identity of " + OwnerText() + " to write KESH's files");
   }
   gAsOwner = switched = true;
 }

@@ -12,6 +12,7 @@
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
 #include "hostfiles/record_merge.h"
+#include "platform/fault_codes.h"
 #include "platform/file_errors.h"
 #include "platform/file_lookup.h"
 #include "platform/file_ops.h"
@@ -33,9 +34,6 @@ namespace {
 // the lock file (and a watch on its directory while it waits), then the logs
 // one after the other.
 constexpr int kSpareDescriptors = 4;
-// The code of a write-back that cannot be made: "Disk write error", as a
-// write that fails.
-constexpr int kWriteBackFault = 101;
 
 // KESH's directory is used as given: the names are appended to it directly,
 // so it is expected to end in "/".
@@ -143,7 +141,7 @@ void WriteBackVisit() {
   if (std::string why = WhyNotWriteBack(Module.Player, Module.RecordNumber); !why.empty()) {
     NoteFileRefusal(Module.Player.path + " " + why + " since the visit read its record; nothing was written. " +
                     VisitChangesText());
-    RaiseFault(kWriteBackFault, "writing back the visit of " + PlayerText() + " into " + RecordText());
+    RaiseFault(FaultWriteError, "writing back the visit of " + PlayerText() + " into " + RecordText());
   }
   PlayerRecord inFile;
   ReadPlayerRecord(Module.Player, Module.RecordNumber, inFile);
