@@ -3,17 +3,20 @@
 
 #include <string_view>
 
+#include "doorconfig/control_file.h"
+
 // Starts the session: reads the node control file at controlFilePath and
-// the drop file it names, fills Door with what they say, opens the caller's
-// line, takes over the sysop's screen (status line and keys), installs
-// DoorExitHandler and checks for RIP. Call it once, after
-// InstallSignalHandlers, SetDoorArguments, DetectMultitasker and
-// SerialUseInternal. A missing or wrong file, or a line that does not open,
-// is reported to the sysop and ends the program with exit code 0
-// (DoorFatalError); a drop file that cannot be read ends it with its fault
-// code (ReadDropFile); a caller who hangs up meanwhile ends it through
-// CarrierLost.
-void DoorStart(std::string_view controlFilePath);
+// the drop file it names (ReadControlFile, ReadDropFile), fills Door with
+// what they return, opens the caller's line, takes over the sysop's screen
+// (status line and keys), installs DoorExitHandler and checks for RIP. The
+// control file's lines with keywords of the door's own go to doorKeywords.
+// Call it once, after InstallSignalHandlers, SetDoorArguments,
+// DetectMultitasker and SerialUseInternal. A missing or wrong file, or a line
+// that does not open, is reported to the sysop and ends the program with
+// exit code 0 (DoorFatalError); a drop file that cannot be read ends it
+// with its fault code (ReadDropFile); a caller who hangs up meanwhile ends
+// it through CarrierLost.
+void DoorStart(std::string_view controlFilePath, ControlKeywordHook doorKeywords = nullptr);
 // The exit handler DoorStart installs: drains and closes the caller's line
 // (an XFOSSIL line is left open), puts the screen mode and the cursor back,
 // and re-installs the handler that was there before.

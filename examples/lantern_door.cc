@@ -20,6 +20,7 @@
 #include "door/session.h"
 #include "door/session_clock.h"
 #include "door/start.h"
+#include "platform/program_path.h"
 #include "platform/program_stop.h"
 #include "platform/signals.h"
 #include "serial/transport.h"

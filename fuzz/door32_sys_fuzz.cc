@@ -2,14 +2,12 @@
 // handle's number; nothing here opens it.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "door/session.h"
 #include "fuzz/drop_file_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  FuzzDropFile(BbsDoor32, 1, "DOOR32.SYS", in);
+  FuzzDropFile(BbsDoor32, 1, in);
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/program_path.h"
 #include "platform/program_stop.h"
 #include "platform/terminal_view.h"
 #include "serial/transport.h"

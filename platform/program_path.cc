@@ -1,8 +1,11 @@
 #include "platform/program_path.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 std::string DirectoryOfPath(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -28,4 +31,20 @@ std::string CurrentDirectory() {
   char buf[PATH_MAX + 1];
   if (::getcwd(buf, sizeof buf) == nullptr) return ".";
   return buf;
+}
+
+namespace {
+std::vector<std::string> gArguments;
+}
+
+void SetDoorArguments(int argc, char** argv) {
+  gArguments.clear();
+  for (int i = 1; i < argc; ++i) gArguments.emplace_back(argv[i]);
+}
+
+int DoorArgumentCount() { return static_cast<int>(gArguments.size()); }
+
+const char* DoorArgument(int index) {
+  if (index < 1 || index > static_cast<int>(gArguments.size())) return "";
+  return gArguments[static_cast<std::size_t>(index - 1)].c_str();
 }

@@ -1,4 +1,4 @@
-// Where the running program lives.
+// Where the running program lives, and the parameters it was started with.
 #pragma once
 
 #include <string>
@@ -11,3 +11,12 @@ std::string ProgramDirectory(const char* startedAs = nullptr);
 std::string CurrentDirectory();
 // The directory part of a path without the trailing "/": "/a/b/X" gives "/a/b".
 std::string DirectoryOfPath(const std::string& path);
+
+// The program's parameters as the door sees them (its switches, the node's
+// first argument): set once at the start (door/program_start.h); tests set
+// their own.
+void SetDoorArguments(int argc, char** argv);
+// Returns the number of parameters, the program's name not counted.
+int DoorArgumentCount();
+// Returns parameter index (1-based, as ParamStr); "" when there is none.
+const char* DoorArgument(int index);

@@ -4,6 +4,7 @@
 #include "door/session.h"
 #include "platform/fatal_signal.h"
 #include "platform/inherited_fds.h"
+#include "platform/program_path.h"
 #include "platform/program_stop.h"
 #include "platform/signals.h"
 #include "serial/transport.h"

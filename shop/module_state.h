@@ -37,6 +37,8 @@ struct ModuleState {
   std::string ModuleDir;  // directory of the running executable, no trailing "/"
   std::string SetupDir;   // KESH's directory typed in setup, ending in "/"
   std::string HostDir;    // KESH's directory: the second argument, unchanged
+  // LOGFILE of the node control file: the visit log (empty: none).
+  std::string VisitLogPath;
   String255 NodeText;    // the first argument, unchanged
   std::int16_t RecordNumber = 0;
   NodeInfo Info;

@@ -162,7 +162,7 @@ void SessionStart(const char* nodeArgument, const char* hostDirArgument) {
   Module.HostDir = hostDirArgument;                                            // 1
   Module.NodeText = nodeArgument;
   SetSysopMessageSource("Node " + Module.NodeText.str());
-  DoorStart(HostFile("node" + Module.NodeText.str() + ".dat"));                // 2
+  DoorStart(HostFile("node" + Module.NodeText.str() + ".dat"), TakeShopKeyword);  // 2
   ReadNodeInfo(HostFile("info." + Module.NodeText.str()), Module.Info);       // 3
   Door.NodeNumber = static_cast<std::uint8_t>(ConvertNumber(Module.NodeText.view()));  // 4
   Door.StatusFore = 14;                                                        // 5

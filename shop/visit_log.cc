@@ -101,9 +101,16 @@ std::string VisitLogLine() {
   return line + "; ended: " + HowItEnded();
 }
 
+void TakeShopKeyword(const ControlFileLine& line) {
+  if (line.Keyword != "LOGFILE") return;
+  // A directory is no log.
+  if (line.Rest.empty() || line.Rest.back() == '/') InvalidControlValue({"LOGFILE takes the path of a file"});
+  Module.VisitLogPath = line.Rest;
+}
+
 void WriteVisitLog() {
-  if (Door.VisitLogPath.empty()) return;
-  const std::string path = Door.VisitLogPath;
+  if (Module.VisitLogPath.empty()) return;
+  const std::string path = Module.VisitLogPath;
   int error = 0;
   int fd = -1;
   {

@@ -13,6 +13,7 @@
 #include "door/start.h"
 #include "door_io_fixture.h"
 #include "platform/console.h"
+#include "platform/program_path.h"
 #include "platform/program_stop.h"
 #include "support/console_text.h"
 #include "support/door_state.h"

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/program_path.h"
 #include "platform/program_stop.h"
 #include "serial/transport.h"
 #include "support/console_text.h"

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "door/session.h"
+#include "doorconfig/door_settings.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/program_path.h"
 #include "platform/program_stop.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
@@ -66,21 +68,24 @@ class DoorConfigTest : public ::testing::Test {
     return code;
   }
 
-  // Door as the control file leaves it for a drop-file reader of the kind.
+  // The settings as the control file leaves them for a drop-file reader of
+  // the kind (drop), with the directory of the test's files.
   void PrepareDropRead(std::uint8_t bbsType) {
-    Door.BbsType = bbsType;
-    Door.DropFilePath = Dir();
-    Door.MaxTime = 999;
+    drop = DoorSettings{};
+    drop.BbsType = bbsType;
+    drop.DropFilePath = Dir();
+    drop.MaxTime = 999;
   }
 
-  // What a drop-file reader leaves in Door, in one comparable line.
-  static std::string CallerFields() {
-    return "port=" + std::to_string(Door.ComPort) + " local=" + std::to_string(Door.LocalMode) +
-           " baud=" + std::to_string(Door.CallerBaud) + " name=" + Door.FirstName.str() + "|" +
-           Door.LastName.str() + " sec=" + std::to_string(Door.SecurityLevel) +
-           " min=" + std::to_string(Door.MinutesAllowed) + " gfx=" + std::to_string(Door.GraphicsMode) +
-           " ansi=" + std::to_string(Door.CallerAnsi);
+  // What a drop-file reader returns, in one comparable line.
+  static std::string CallerFields(const CallerDetails& c) {
+    return "port=" + std::to_string(c.ComPort) + " local=" + std::to_string(c.LocalMode) +
+           " baud=" + std::to_string(c.CallerBaud) + " name=" + c.FirstName.str() + "|" + c.LastName.str() +
+           " sec=" + std::to_string(c.SecurityLevel) + " min=" + std::to_string(c.MinutesAllowed) +
+           " gfx=" + std::to_string(c.GraphicsMode) + " ansi=" + std::to_string(c.CallerAnsi);
   }
+
+  DoorSettings drop;
 
  private:
   support::ScratchDir dir_{"zz-doorconfig"};

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/file_lookup.h"
 #include "platform/keyboard.h"
+#include "platform/program_path.h"
 #include "platform/program_stop.h"
 #include "serial/transport.h"
 #include "shop/module_main.h"

@@ -17,6 +17,7 @@
 #include "door/session.h"
 #include "platform/before_wait.h"
 #include "platform/console.h"
+#include "platform/program_path.h"
 #include "platform/signals.h"
 #include "serial/transport.h"
 #include "shop/module_main.h"
