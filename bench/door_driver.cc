@@ -51,10 +51,12 @@
 #include <system_error>
 #include <vector>
 
+#include "doorkit/serial/telnet.h"
 #include "proc_sample.h"
-#include "serial/telnet.h"
 #include "tests/support/programs.h"
 #include "tests/support/pty_pair.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -17,12 +17,16 @@
 #include <vector>
 
 #include "bench/bench_text.h"
-#include "door/output.h"
-#include "door/session.h"
-#include "platform/console.h"
-#include "platform/terminal_view.h"
-#include "serial/transport.h"
+#include "doorkit/door/output.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "tests/support/pty_pair.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -4,10 +4,13 @@
 #include <string>
 
 #include "bench/bench_text.h"
-#include "door/local_ansi.h"
-#include "door/session.h"
-#include "platform/console.h"
-#include "platform/terminal_view.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/test_hooks.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace doorkit {
+
 struct CallerKey {
   bool extended = false;  // an extended key: code is its PC scan code
   std::uint8_t code = 0;  // otherwise the byte
@@ -23,5 +25,5 @@ bool CallerKeysQueued();
 // When what is unfinished (ESC alone, a sequence begun) ends without more
 // bytes: a moment of MonotonicMs(), kNoDeadline when nothing is unfinished.
 std::int64_t CallerKeysDeadlineMs();
-// Tests: nothing decoded or unfinished.
-void ResetCallerKeysForTests();
+
+}  // namespace doorkit

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+namespace doorkit {
+
 // The text to the caller's line; a lost carrier ends the visit first.
 void SendRemote(std::string_view text);
 // The text on the sysop's screen: through the local ANSI interpreter when it
@@ -16,3 +18,5 @@ void ShowLocal(std::string_view text);
 void SkipLocalText(std::string_view text);
 // The caller has gone: a notice on the sysop's screen and an orderly stop.
 [[noreturn]] void CarrierLost();
+
+}  // namespace doorkit

@@ -1,6 +1,8 @@
 // The sysop's chat with the caller.
 #pragma once
 
+namespace doorkit {
+
 // The sysop's chat (F2): a split screen where both sides type, the sysop's
 // keys in light cyan, the caller's in yellow, with word wrap; Esc ends it.
 // Ends the program as any key wait does (a hang-up, the time limit).
@@ -11,3 +13,5 @@ void ChatLineBreak(int flag);
 // Clears rows firstRow to lastRow from column to the right edge, on the
 // caller's screen and the sysop's.
 void ClearRows(int column, int firstRow, int lastRow);
+
+}  // namespace doorkit

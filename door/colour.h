@@ -2,6 +2,8 @@
 // same change on the local screen.
 #pragma once
 
+namespace doorkit {
+
 void DoorSetForeground(int colour);  // 0-31
 void DoorSetBackground(int colour);  // 0-7
 // Both colours at once in one sequence (fore 0-31, back 0-7); values out of
@@ -14,3 +16,5 @@ void DoorGotoXY(int column, int row);
 // colour).
 void SetLocalFore(int colour);
 void SetLocalBack(int colour);
+
+}  // namespace doorkit

@@ -1,18 +1,20 @@
-#include "door/error_log.h"
+#include "doorkit/door/error_log.h"
 
 #include <string>
 #include <vector>
 
-#include "door/session.h"
-#include "platform/clock.h"
-#include "platform/cp437.h"
-#include "platform/console.h"
-#include "platform/error_log_file.h"
-#include "platform/fault_codes.h"
-#include "platform/program_stop.h"
-#include "platform/sysop_message.h"
-#include "platform/text.h"
-#include "platform/text_file.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/error_log_file.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/text_file.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -167,3 +169,5 @@ void WriteErrorLog() {
 void ErrorLogExitHandler() {
   if (!Termination().recorded) WriteErrorLog();
 }
+
+}  // namespace doorkit

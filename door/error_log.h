@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace doorkit {
+
 // Writes the record of the end now under way to ERROR.LOG and the sysop's
 // screen: a fault with its code, place and cause, or a non-zero exit code
 // with its reason; nothing for exit code 0. A log that cannot be written
@@ -20,3 +22,5 @@ void ErrorLogExitHandler();
 std::string ExitReasonText(std::int16_t code);
 std::string ErrorCodeText(std::int16_t code);
 std::string HexWord(std::uint16_t value);
+
+}  // namespace doorkit

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace doorkit {
+
 // A new idle period begins: the key wait starts.
 void InactivityRestart();
 // A key was pressed, on either side (an extended key or a function key too,
@@ -20,3 +22,5 @@ void InactivityCheck();
 // When InactivityCheck has something to do next (a moment of MonotonicMs()),
 // kNoDeadline when it has nothing.
 std::int64_t InactivityDeadlineMs();
+
+}  // namespace doorkit

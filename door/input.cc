@@ -15,22 +15,24 @@
 // a new second return at once until the status line has been drawn for it,
 // so an idle door wakes once a second, the status line's clock shows every
 // second, and a key is seen the moment it arrives.
-#include "door/input.h"
+#include "doorkit/door/input.h"
 
 #include <algorithm>
 
-#include "door/caller_keys.h"
-#include "door/caller_line.h"
-#include "door/inactivity.h"
-#include "door/session.h"
-#include "platform/before_wait.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/fault_codes.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
-#include "serial/transport.h"
+#include "doorkit/door/caller_keys.h"
+#include "doorkit/door/caller_line.h"
+#include "doorkit/door/inactivity.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/serial/transport.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -323,3 +325,5 @@ std::uint8_t DoorReadKey() {
     if (key != kSwallowed) return key;
   }
 }
+
+}  // namespace doorkit

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace doorkit {
+
 // Waits for the next key from the caller or the sysop and returns it: the
 // caller's bytes (Enter as 13; a lone ESC as 27 once nothing has followed it
 // for 50 ms, or 8 characters' time on a slow line), the sysop's printable
@@ -57,3 +59,5 @@ void SetSysopKeyHook(SysopKeyHook hook);
 // the key left 0, the extended key answers nothing and the wait goes on.
 using RemoteExtendedKeyHook = void (*)(std::uint8_t scan, std::uint8_t& key);
 void SetRemoteExtendedKeyHook(RemoteExtendedKeyHook hook);
+
+}  // namespace doorkit

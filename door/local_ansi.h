@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace doorkit {
+
 // Shows the text on the local screen, acting on the escape sequences in it.
 // The interpreter keeps its state between calls, so a sequence may be split
 // over several texts. Only ever changes cells, cursor and colours of the
@@ -19,6 +21,4 @@ int CharacterHeight();
 void CursorHide();
 void CursorShow();
 
-// Tests: the whole interpreter state back to its start values (the current
-// ANSI foreground and the saved position included).
-void ResetLocalAnsiForTests();
+}  // namespace doorkit

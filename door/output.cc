@@ -1,18 +1,20 @@
 // Door output: text to the caller over the line (unless the session is
 // local) and the same text on the sysop's screen, the line count behind the
 // "<More>" pause, clearing, and the door text device.
-#include "door/output.h"
+#include "doorkit/door/output.h"
 
-#include "door/caller_line.h"
-#include "door/colour.h"
-#include "door/input.h"
-#include "door/local_ansi.h"
-#include "door/session.h"
-#include "platform/console.h"
-#include "platform/counted_string.h"
-#include "platform/fault_codes.h"
-#include "platform/program_stop.h"
-#include "serial/transport.h"
+#include "doorkit/door/caller_line.h"
+#include "doorkit/door/colour.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/serial/transport.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -134,3 +136,5 @@ void DoorTextClose() {
   WriteOutTextBuffer();
   Door.DoorTextFile.open = false;
 }
+
+}  // namespace doorkit

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace doorkit {
+
 // Sends text to the caller (unless the session is local) and shows it on
 // the sysop's screen. At most 255 characters go; ANSI sequences in it act on
 // both screens. Ends the program through CarrierLost (exit code 0) when the
@@ -31,3 +33,5 @@ void DoorTextWrite(std::string_view text);
 void DoorTextWriteLine(std::string_view text);
 void DoorTextFlush();
 void DoorTextClose();
+
+}  // namespace doorkit

@@ -1,3 +1,7 @@
-#include "door/session.h"
+#include "doorkit/door/session.h"
+
+namespace doorkit {
 
 DoorSession Door;
+
+}  // namespace doorkit

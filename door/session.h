@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "doorconfig/door_settings.h"
-#include "platform/counted_string.h"
-#include "platform/program_stop.h"
+#include "doorkit/doorconfig/door_settings.h"
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/platform/program_stop.h"
+
+namespace doorkit {
 
 // The door text device: a 128-character buffer whose characters are handed
 // one by one to DoorWrite when it is written out (door/output.h).
@@ -133,3 +135,4 @@ struct DoorSession {
 // The one instance of the process.
 extern DoorSession Door;
 
+}  // namespace doorkit

@@ -1,34 +1,36 @@
 // The door's start-up, its exit handler, and the opening and closing of the
 // caller's line.
-#include "door/start.h"
+#include "doorkit/door/start.h"
 
 #include <string>
 #include <vector>
 
-#include "door/colour.h"
-#include "door/environment.h"
-#include "door/input.h"
-#include "door/local_ansi.h"
-#include "door/output.h"
-#include "door/session.h"
-#include "door/status_line.h"
-#include "doorconfig/config_error.h"
-#include "doorconfig/control_file.h"
-#include "doorconfig/door_settings.h"
-#include "doorconfig/drop_file.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/controlling_terminal.h"
-#include "platform/counted_string.h"
-#include "platform/file_ops.h"
-#include "platform/inherited_fds.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "platform/screen.h"
-#include "platform/sysop_message.h"
-#include "platform/terminal_view.h"
-#include "platform/text.h"
-#include "serial/transport.h"
+#include "doorkit/door/colour.h"
+#include "doorkit/door/environment.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/output.h"
+#include "doorkit/door/session.h"
+#include "doorkit/door/status_line.h"
+#include "doorkit/doorconfig/config_error.h"
+#include "doorkit/doorconfig/control_file.h"
+#include "doorkit/doorconfig/door_settings.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/inherited_fds.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/screen.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/serial/transport.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -452,3 +454,5 @@ void DoorExitHandler() {
   CursorShow();
   InstallExitHandler(Door.PreviousExitHandler);
 }
+
+}  // namespace doorkit

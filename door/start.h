@@ -3,7 +3,9 @@
 
 #include <string_view>
 
-#include "doorconfig/control_file.h"
+#include "doorkit/doorconfig/control_file.h"
+
+namespace doorkit {
 
 // Starts the session: reads the node control file at controlFilePath and
 // the drop file it names (ReadControlFile, ReadDropFile), fills Door with
@@ -27,3 +29,5 @@ void OpenDoorPort();
 // Drains what is still to be sent and closes the line (unless XFOSSIL
 // says it is the board's).
 void CloseDoorPort();
+
+}  // namespace doorkit

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace doorkit {
+
 // Draws the status line (the caller, the door's title and node, the time
 // left) as far as it changed; the key wait calls it through its hook. When
 // the time is up and the limit is enforced, tells the caller (with
@@ -18,3 +20,5 @@ void SysopKey(int functionKey, std::uint8_t& key);
 void SysopEject();
 // Hooks UpdateStatusLine into the key wait and SysopKey into the local key read.
 void InstallStatusLineHooks();
+
+}  // namespace doorkit

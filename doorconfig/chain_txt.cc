@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -45,3 +47,5 @@ CallerDetails ReadChainTxt(TextLines& text, const DoorSettings& settings) {
   caller.SysopLastName = sysop.last;
   return caller;
 }
+
+}  // namespace doorkit

@@ -1,21 +1,23 @@
-#include "doorconfig/control_file.h"
+#include "doorkit/doorconfig/control_file.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "doorconfig/config_error.h"
-#include "doorconfig/reader_rules.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
-#include "platform/sysop_message.h"
-#include "platform/text.h"
-#include "platform/text_file.h"
+#include "doorkit/doorconfig/config_error.h"
+#include "doorkit/doorconfig/reader_rules.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/text_file.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -360,3 +362,5 @@ DoorSettings ReadControlFile(std::string_view path, ControlKeywordHook doorKeywo
   ConsoleWriteLine(settings.DropFilePath);
   return settings;
 }
+
+}  // namespace doorkit

@@ -5,9 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "doorconfig/door_settings.h"
-#include "platform/counted_string.h"
-#include "platform/text_file.h"
+#include "doorkit/doorconfig/door_settings.h"
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/platform/text_file.h"
+
+namespace doorkit {
 
 // A line of the control file whose keyword is not the kit's, as the door's
 // own keyword hook gets it.
@@ -49,3 +51,5 @@ void ParseDoorSwitches(DoorSettings& settings);
 // Returns the path with the suffix inserted between the file's name and
 // extension.
 std::string ControlFilePathWithSuffix(std::string_view path, std::string_view suffix);
+
+}  // namespace doorkit

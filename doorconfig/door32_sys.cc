@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "doorconfig/config_error.h"
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/config_error.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -65,3 +67,5 @@ CallerDetails ReadDoor32Sys(TextLines& text, const DoorSettings& settings) {
   caller.ComPort = 1;
   return caller;
 }
+
+}  // namespace doorkit

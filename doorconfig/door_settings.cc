@@ -1,4 +1,6 @@
-#include "doorconfig/door_settings.h"
+#include "doorkit/doorconfig/door_settings.h"
+
+namespace doorkit {
 
 CallerDetails CallerDetailsFrom(const DoorSettings& settings) {
   CallerDetails caller;
@@ -11,3 +13,5 @@ CallerDetails CallerDetailsFrom(const DoorSettings& settings) {
   caller.SysopLastName = settings.SysopLastName;
   return caller;
 }
+
+}  // namespace doorkit

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/counted_string.h"
+#include "doorkit/platform/counted_string.h"
+
+namespace doorkit {
 
 // Values of GraphicsMode that the door itself tests.
 constexpr std::uint8_t GraphicsPlain = 1;
@@ -128,3 +130,5 @@ struct CallerDetails {
 // the locked speed, COLOR1, the board's and the sysop's names as the
 // settings give them; nothing of the caller yet.
 CallerDetails CallerDetailsFrom(const DoorSettings& settings);
+
+}  // namespace doorkit

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -43,3 +45,5 @@ CallerDetails ReadDoorSys(TextLines& text, const DoorSettings& settings) {
   }
   return caller;
 }
+
+}  // namespace doorkit

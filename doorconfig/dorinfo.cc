@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <string>
 
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+
+namespace doorkit {
 
 std::string NodeDigit(std::uint8_t node) {
   static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -65,3 +67,5 @@ CallerDetails ReadDorinfo(TextLines& text, const DoorSettings& settings) {
   caller.LastName = UpperCase(caller.LastName.view());
   return caller;
 }
+
+}  // namespace doorkit

@@ -1,16 +1,18 @@
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
-#include "platform/fault_codes.h"
-#include "platform/program_stop.h"
-#include "platform/text.h"
-#include "platform/text_file.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/text_file.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -106,3 +108,5 @@ CallerDetails ReadDropFileBytes(std::string_view bytes, const DoorSettings& sett
   TextLines text = TextLinesFrom(bytes);
   return Normalised(kind.text(text, settings), settings);
 }
+
+}  // namespace doorkit

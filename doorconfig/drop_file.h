@@ -3,7 +3,9 @@
 
 #include <string_view>
 
-#include "doorconfig/door_settings.h"
+#include "doorkit/doorconfig/door_settings.h"
+
+namespace doorkit {
 
 // Reads the drop file the settings' BbsType names in their DropFilePath (or
 // has the sysop type the caller's name at a LOCAL logon) and returns what
@@ -18,3 +20,5 @@ CallerDetails ReadDropFile(const DoorSettings& settings);
 // A LOCAL logon still reads the keyboard. Ends the program as ReadDropFile
 // does for what the bytes hold.
 CallerDetails ReadDropFileBytes(std::string_view bytes, const DoorSettings& settings);
+
+}  // namespace doorkit

@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "doorconfig/door_settings.h"
-#include "platform/text_file.h"
+#include "doorkit/doorconfig/door_settings.h"
+#include "doorkit/platform/text_file.h"
+
+namespace doorkit {
 
 CallerDetails ReadDoorSys(TextLines& text, const DoorSettings& settings);     // DOOR.SYS (DOORSYS)
 CallerDetails ReadDorinfo(TextLines& text, const DoorSettings& settings);     // DORINFOn.DEF (QUICK, RBBS, DORINFO1)
@@ -45,3 +47,5 @@ constexpr std::size_t kPcboardRecordSize = 128;
 double MbfSingleToDouble(const unsigned char bytes[4]);
 // Rounds to the nearest whole number, a half to the even neighbour.
 double RoundHalfEven(double value);
+
+}  // namespace doorkit

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+
+namespace doorkit {
 
 CallerDetails ReadInfoBbs(TextLines& text, const DoorSettings& settings) {
   CallerDetails caller = CallerDetailsFrom(settings);
@@ -19,3 +21,5 @@ CallerDetails ReadInfoBbs(TextLines& text, const DoorSettings& settings) {
   SkipDropLines(text, 1);  // line 9, read and not used
   return caller;
 }
+
+}  // namespace doorkit

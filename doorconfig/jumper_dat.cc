@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+
+namespace doorkit {
 
 CallerDetails ReadJumperDat(TextLines& text, const DoorSettings& settings) {
   CallerDetails caller = CallerDetailsFrom(settings);
@@ -28,3 +30,5 @@ CallerDetails ReadJumperDat(TextLines& text, const DoorSettings& settings) {
   if (ansiFlag == "TRUE") caller.GraphicsMode = GraphicsAnsi;
   return caller;
 }
+
+}  // namespace doorkit

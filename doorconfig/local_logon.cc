@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_path.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_path.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -65,3 +67,5 @@ CallerDetails MaintenanceIdentity(const DoorSettings& settings) {
   caller.GraphicsMode = GraphicsAnsi;
   return caller;
 }
+
+}  // namespace doorkit

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
-#include "platform/fault_codes.h"
-#include "platform/program_stop.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_stop.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -124,3 +126,5 @@ CallerDetails ReadPcboardLater(std::string_view bytes, const DoorSettings& setti
   caller.LocalMode = (caller.CallerBaud == 0 || caller.ComPort == 0) ? 1 : 0;
   return caller;
 }
+
+}  // namespace doorkit

@@ -1,12 +1,14 @@
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/reader_rules.h"
 
-#include "doorconfig/config_error.h"
-#include "platform/console.h"
-#include "platform/fault_codes.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
+#include "doorkit/doorconfig/config_error.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+
+namespace doorkit {
 
 std::string DropFileLocation(std::string_view dropFilePath, std::string_view name) {
   return LookupFile(dropFilePath, name);
@@ -90,3 +92,5 @@ void StoreAnsiOrPlain(CallerDetails& caller, bool ansi) {
 }
 
 void DropMessage(std::string_view line) { ConsoleWriteLine(line); }
+
+}  // namespace doorkit

@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "doorconfig/door_settings.h"
-#include "platform/text.h"
-#include "platform/text_file.h"
+#include "doorkit/doorconfig/door_settings.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/text_file.h"
+
+namespace doorkit {
 
 // dropFilePath + name: the name as the reader spells it when that file
 // exists, otherwise an entry of the directory that matches it ignoring case.
@@ -75,3 +77,5 @@ void StoreAnsiOrPlain(CallerDetails& caller, bool ansi);
 
 // A line on the local screen announcing what a reader does.
 void DropMessage(std::string_view line);
+
+}  // namespace doorkit

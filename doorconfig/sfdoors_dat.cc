@@ -1,8 +1,10 @@
 // SFDOORS.DAT (SPITFIRE): the caller, speed, port, minutes, ANSI, security.
 #include <cstdint>
 
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+
+namespace doorkit {
 
 CallerDetails ReadSfdoorsDat(TextLines& text, const DoorSettings& settings) {
   CallerDetails caller = CallerDetailsFrom(settings);
@@ -19,3 +21,5 @@ CallerDetails ReadSfdoorsDat(TextLines& text, const DoorSettings& settings) {
   caller.SecurityLevel = DropNumber<std::uint16_t>(DropLine(text));                          // line 11
   return caller;
 }
+
+}  // namespace doorkit

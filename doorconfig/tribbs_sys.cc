@@ -1,8 +1,10 @@
 // TRIBBS.SYS: the caller, ANSI, minutes, the node, the port and both speeds.
 #include <cstdint>
 
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+
+namespace doorkit {
 
 CallerDetails ReadTribbsSys(TextLines& text, const DoorSettings& settings) {
   CallerDetails caller = CallerDetailsFrom(settings);
@@ -25,3 +27,5 @@ CallerDetails ReadTribbsSys(TextLines& text, const DoorSettings& settings) {
   if (caller.CallerBaud == 0) caller.LocalMode = 1;
   return caller;
 }
+
+}  // namespace doorkit

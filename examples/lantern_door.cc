@@ -13,17 +13,19 @@
 #include <cstdio>
 #include <string>
 
-#include "door/colour.h"
-#include "door/environment.h"
-#include "door/input.h"
-#include "door/output.h"
-#include "door/session.h"
-#include "door/session_clock.h"
-#include "door/start.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
-#include "serial/transport.h"
+#include <doorkit/door/colour.h>
+#include <doorkit/door/environment.h>
+#include <doorkit/door/input.h>
+#include <doorkit/door/output.h>
+#include <doorkit/door/session.h>
+#include <doorkit/door/session_clock.h>
+#include <doorkit/door/start.h>
+#include <doorkit/platform/program_path.h>
+#include <doorkit/platform/program_stop.h>
+#include <doorkit/platform/signals.h>
+#include <doorkit/serial/transport.h>
+
+using namespace doorkit;
 
 namespace {
 

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "doorconfig/control_file.h"
+#include "doorkit/doorconfig/control_file.h"
 #include "fuzz/fuzz_support.h"
+
+using namespace doorkit;
 
 namespace {
 

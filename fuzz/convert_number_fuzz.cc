@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/text.h"
+#include "doorkit/platform/text.h"
+
+using namespace doorkit;
 
 namespace {
 

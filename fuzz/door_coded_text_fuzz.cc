@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door/session.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/console.h"
 #include "shop/coded_text.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzResetDoor();

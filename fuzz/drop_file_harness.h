@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
 #include "fuzz/fuzz_support.h"
 
 inline bool HoldsSmallLetter(std::string_view text) {
@@ -22,13 +22,13 @@ inline bool HoldsSmallLetter(std::string_view text) {
 // defaults and the node and the time cap the harness chose.
 inline void FuzzDropFile(std::uint8_t bbsType, std::uint8_t node, std::string_view bytes) {
   FuzzResetSession();
-  DoorSettings settings;
+  doorkit::DoorSettings settings;
   settings.BbsType = bbsType;
   settings.NodeNumber = node;
   settings.DropFilePath = "/nonexistent/drop/";
   settings.MaxTime = static_cast<std::uint16_t>(node & 1 ? 999 : 60);
-  CallerDetails caller;
-  const bool stopped = FuzzRunStopping([&] { caller = ReadDropFileBytes(bytes, settings); });
+  doorkit::CallerDetails caller;
+  const bool stopped = FuzzRunStopping([&] { caller = doorkit::ReadDropFileBytes(bytes, settings); });
   if (stopped) return;  // an error report, the only other way out
   // The normalisation after every reader.
   if (caller.CallerAnsi != (caller.GraphicsMode >= 3 ? 1 : 0)) std::abort();

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/platform/console.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/console.h"
 #include "shop/coded_text.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzResetPlatform();

@@ -10,6 +10,8 @@
 #include "fuzz/fuzz_support.h"
 #include "hostfiles/module_list.h"
 
+using namespace doorkit;
+
 namespace {
 
 bool Marked(const std::vector<std::string>& lines) {

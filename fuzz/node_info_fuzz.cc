@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/platform/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "hostfiles/node_info.h"
-#include "platform/text_file.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzResetPlatform();

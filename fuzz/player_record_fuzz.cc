@@ -13,6 +13,8 @@
 #include "fuzz/fuzz_support.h"
 #include "hostfiles/player_record.h"
 
+using namespace doorkit;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzResetPlatform();
   FuzzClearDir();

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "serial/telnet.h"
+#include "doorkit/serial/telnet.h"
+
+using namespace doorkit;
 
 namespace {
 

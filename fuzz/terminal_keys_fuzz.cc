@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_keys.h"
+#include "doorkit/platform/terminal_keys.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "doorkit/platform/text_file.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -5,6 +5,8 @@
 
 #include "fuzz/drop_file_harness.h"
 
+using namespace doorkit;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   FuzzDropFile(BbsTribbs, 1, in);

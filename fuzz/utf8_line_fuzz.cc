@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "serial/utf8_line.h"
+#include "doorkit/serial/utf8_line.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

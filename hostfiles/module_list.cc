@@ -4,15 +4,17 @@
 
 #include <functional>
 
-#include "platform/console.h"
-#include "platform/fault_codes.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/file_queue.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
-#include "platform/text_file.h"
-#include "platform/write_as_owner.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/file_queue.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/text_file.h"
+#include "doorkit/platform/write_as_owner.h"
+
+using namespace doorkit;
 
 namespace {
 

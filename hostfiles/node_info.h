@@ -4,10 +4,10 @@
 #include <array>
 #include <string>
 
-#include "platform/counted_string.h"
+#include "doorkit/platform/counted_string.h"
 
 struct NodeInfo {
-  std::array<String30, 14> lines{};  // lines[0] is line 1
+  std::array<doorkit::String30, 14> lines{};  // lines[0] is line 1
 };
 
 // Fills info from the file; a missing file is the fault 2.

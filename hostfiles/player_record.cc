@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/fault_codes.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/program_stop.h"
-#include "platform/text_file.h"
-#include "platform/write_as_owner.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/text_file.h"
+#include "doorkit/platform/write_as_owner.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "platform/before_wait.h"
+#include "doorkit/platform/before_wait.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+
+namespace doorkit {
 
 namespace {
 
@@ -56,3 +58,5 @@ void Run(bool all, BeforeWaitStage stage) {
 void RunBeforeWaitHooks() { Run(true, BeforeWaitStage::HandOutput); }
 
 void RunBeforeWaitHooks(BeforeWaitStage stage) { Run(false, stage); }
+
+}  // namespace doorkit

@@ -5,6 +5,8 @@
 // built on it) runs these first, so no wait can forget them.
 #pragma once
 
+namespace doorkit {
+
 using BeforeWaitHook = void (*)();
 
 // What a hook does decides when it runs: every hook that hands output on
@@ -22,3 +24,5 @@ void RunBeforeWaitHooks();
 // Runs only the hooks of one stage: the program stop hands the caller's
 // output on this way before anything else of the end is done.
 void RunBeforeWaitHooks(BeforeWaitStage stage);
+
+}  // namespace doorkit

@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "doorkit/platform/clock.h"
 
 #include <poll.h>
 #include <sys/timerfd.h>
@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/before_wait.h"
-#include "platform/signals.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/test_hooks.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -329,3 +332,5 @@ void ShiftTestTimeOfDay(int ms) {
 
 void UseRealClock() { gTestClock = false; }
 bool TestClockActive() { return gTestClock; }
+
+}  // namespace doorkit

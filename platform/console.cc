@@ -1,6 +1,9 @@
-#include "platform/console.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/test_hooks.h"
 
 #include <algorithm>
+
+namespace doorkit {
 
 namespace {
 
@@ -159,3 +162,5 @@ void ResetConsoleForTests() {
   gScreen = TextScreen{};
   gScreen.generation = generation + 1;
 }
+
+}  // namespace doorkit

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace doorkit {
+
 // True when fd is the controlling terminal itself.
 bool IsControllingTerminal(int fd);
 // True when the device file at path is the controlling terminal (without
@@ -55,3 +57,5 @@ bool LeadsItsSession();
 // The sysop says the terminal is theirs (SYSOPTERMINAL): from now on a
 // terminal that looks like a board's counts as the sysop's.
 void ClaimControllingTerminal(bool claimed = true);
+
+}  // namespace doorkit

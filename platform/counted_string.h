@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace doorkit {
+
 template <std::size_t Max>
 struct CountedString {
   static_assert(Max >= 1 && Max <= 255, "counted strings hold 1 to 255 characters");
@@ -70,3 +72,5 @@ inline String255 Join(std::initializer_list<std::string_view> pieces) {
   for (std::string_view p : pieces) out.Append(p);
   return out;
 }
+
+}  // namespace doorkit

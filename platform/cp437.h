@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace doorkit {
+
 // The Unicode code point that shows the PC character (control codes as their
 // PC glyphs: 1 is U+263A, 179 is U+2502 and so on).
 char32_t Cp437ToUnicode(std::uint8_t ch);
@@ -18,3 +20,5 @@ int UnicodeToCp437(char32_t cp);
 // characters become "?", so that text taken from a file cannot drive the
 // terminal that shows the log.
 std::string PrintableLine(std::string_view line);
+
+}  // namespace doorkit

@@ -1,17 +1,19 @@
-#include "platform/error_log_file.h"
+#include "doorkit/platform/error_log_file.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/controlling_terminal.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/terminal_view.h"
-#include "platform/text_file.h"
-#include "platform/write_all.h"
-#include "platform/write_as_owner.h"
+#include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/text_file.h"
+#include "doorkit/platform/write_all.h"
+#include "doorkit/platform/write_as_owner.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -87,3 +89,5 @@ void CloseErrorLogFile(ErrorLogFile& log) {
   if (log.why != 0) TellWhyNotLogged(log);
   log.why = 0;  // told once
 }
+
+}  // namespace doorkit

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace doorkit {
+
 struct ErrorLogFile {
   int fd = -1;
   int error = 0;  // the run-time I/O code that ended the logging, 0 while none
@@ -38,3 +40,5 @@ void WriteErrorLogLine(ErrorLogFile& log, std::string_view line);
 // terminal shows the program's screen, with the lines once the terminal is
 // back.
 void CloseErrorLogFile(ErrorLogFile& log);
+
+}  // namespace doorkit

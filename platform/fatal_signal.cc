@@ -1,4 +1,4 @@
-#include "platform/fatal_signal.h"
+#include "doorkit/platform/fatal_signal.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,9 +8,11 @@
 #include <ctime>
 #include <string>
 
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/write_as_owner.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/write_as_owner.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -163,3 +165,5 @@ std::size_t FormatFatalSignalRecord(int sig, long long epochSeconds, long utcOff
   Put(buffer, size, at, "): a fault inside the program; what the visit had not yet written back is lost.\r\n");
   return at;
 }
+
+}  // namespace doorkit

@@ -10,6 +10,8 @@
 
 #include <string_view>
 
+namespace doorkit {
+
 // What must be undone on the way out (the terminal view's modes); null for
 // none. Only calls a signal handler may make.
 using FatalSignalCleanup = void (*)();
@@ -29,3 +31,5 @@ void SetFatalSignalSource(std::string_view source);
 // the handler, and for tests of its form.
 std::size_t FormatFatalSignalRecord(int sig, long long epochSeconds, long utcOffsetSeconds, char* buffer,
                                     std::size_t size);
+
+}  // namespace doorkit

@@ -1,4 +1,6 @@
-#include "platform/fault_codes.h"
+#include "doorkit/platform/fault_codes.h"
+
+namespace doorkit {
 
 const char* FaultCodeText(int code) {
   switch (code) {
@@ -42,3 +44,5 @@ const char* FaultCodeText(int code) {
     default: return nullptr;
   }
 }
+
+}  // namespace doorkit

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace doorkit {
+
 // A fault's code is the program's exit code. The ranges are named in
 // ERROR.LOG: 1 to 99 the system's (DOS ERROR), 100 to 149 a file's input
 // and output (I/O ERROR), 150 to 199 a device's (CRITICAL ERROR), 200 to
@@ -72,3 +74,5 @@ enum ExitCode : std::int16_t {
   ExitNoDoorSys = 9,
   ExitCtrlBreak = 255,
 };
+
+}  // namespace doorkit

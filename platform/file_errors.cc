@@ -1,11 +1,13 @@
-#include "platform/file_errors.h"
+#include "doorkit/platform/file_errors.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <utility>
 
-#include "platform/fault_codes.h"
+#include "doorkit/platform/fault_codes.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -55,3 +57,5 @@ std::string TakeFileRefusal() {
 }
 
 void NoteFileRefusal(std::string text) { gRefusal = std::move(text); }
+
+}  // namespace doorkit

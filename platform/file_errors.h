@@ -6,7 +6,9 @@
 
 #include <string>
 
-#include "platform/fault_codes.h"
+#include "doorkit/platform/fault_codes.h"
+
+namespace doorkit {
 
 // Maps an errno value to its fault code (platform/fault_codes.h). forWrite
 // picks FaultWriteError for errors that only a write can have (full disk);
@@ -23,3 +25,5 @@ int OpenErrorCode(const std::string& path, int err, bool forWrite = false);
 std::string TakeFileRefusal();
 // Sets the refusal note (the file layer's own operations set it).
 void NoteFileRefusal(std::string text);
+
+}  // namespace doorkit

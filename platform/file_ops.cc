@@ -1,4 +1,4 @@
-#include "platform/file_ops.h"
+#include "doorkit/platform/file_ops.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,9 +19,11 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/fault_codes.h"
-#include "platform/file_errors.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_errors.h"
+#include "doorkit/platform/write_all.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -401,3 +403,5 @@ std::string WhyNotWritableDirectory(const std::string& dir) {
   }
   return "";
 }
+
+}  // namespace doorkit

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace doorkit {
+
 // True when path names an existing file that is not a directory.
 bool IsExistingFile(const std::string& path);
 
@@ -125,3 +127,5 @@ void AbandonFileReplacement(FileReplacement& r);
 
 // The whole replacement in one call.
 int ReplaceFileContents(const std::string& path, std::string_view contents);
+
+}  // namespace doorkit

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace doorkit {
+
 // Joins the queue of the file at path and waits up to ms for this process's
 // turn. Returns the descriptor that holds the turn, or -1 without one: the
 // file cannot be opened or is not a regular file, the turn did not come
@@ -20,3 +22,5 @@
 int JoinFileQueue(const std::string& path, int ms);
 // Hands the turn on to the next process in the queue.
 void LeaveFileQueue(int fd);
+
+}  // namespace doorkit

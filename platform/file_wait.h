@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "platform/file_ops.h"
+#include "doorkit/platform/file_ops.h"
+
+namespace doorkit {
 
 // Waits up to ms for the file to go: deleted, renamed away, or another file
 // (or, with expected, another identity) under its name. True when it went,
@@ -12,3 +14,5 @@
 // moment the file goes; where it cannot be watched (and under the test
 // clock) the file is looked at every 2 ms. Signals act as in every wait.
 bool WaitForFileToGo(const std::string& path, const FileIdentity* expected, int ms);
+
+}  // namespace doorkit

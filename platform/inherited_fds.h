@@ -4,6 +4,8 @@
 // one the program opened itself under the same number.
 #pragma once
 
+namespace doorkit {
+
 // Notes which descriptors are open, before the program opens any of its own.
 // A closed standard descriptor (0, 1 or 2) is then filled with /dev/null, so
 // that no file the program opens later takes its number and is taken for the
@@ -15,3 +17,5 @@ bool WasInherited(int fd);
 // True when fd was handed over and is a stream socket connected to a peer:
 // the caller's connection, as a board passes it on.
 bool IsCallersSocket(int fd);
+
+}  // namespace doorkit

@@ -1,18 +1,21 @@
-#include "platform/keyboard.h"
+#include "doorkit/platform/keyboard.h"
 
 #include <deque>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/fault_codes.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminal_view.h"
-#include "platform/utf8.h"
-#include "platform/wait_sources.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/terminal_keys.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/platform/utf8.h"
+#include "doorkit/platform/wait_sources.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -274,3 +277,5 @@ void ResetKeyboardForTests() {
   gPending.clear();
   gDecoder = TerminalKeyDecoder{};
 }
+
+}  // namespace doorkit

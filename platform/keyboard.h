@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace doorkit {
+
 bool KeyPressed();         // a key is waiting (never blocks)
 // Keys already read from the terminal (or pushed by a test): there is
 // something to look at without waiting for the terminal. Every wait reads
@@ -40,6 +42,4 @@ int KeyboardFd();
 // on a terminal where a caller may sit.
 void SetCtrlBreak(bool on);
 
-// Tests: the keyboard reads these bytes first (extended keys as "\0" + scan).
-void PushTestKeys(std::string_view keys);
-void ResetKeyboardForTests();
+}  // namespace doorkit

@@ -1,4 +1,4 @@
-#include "platform/program_path.h"
+#include "doorkit/platform/program_path.h"
 
 #include <unistd.h>
 
@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace doorkit {
 
 std::string DirectoryOfPath(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -48,3 +50,5 @@ const char* DoorArgument(int index) {
   if (index < 1 || index > static_cast<int>(gArguments.size())) return "";
   return gArguments[static_cast<std::size_t>(index - 1)].c_str();
 }
+
+}  // namespace doorkit

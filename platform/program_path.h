@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace doorkit {
+
 // The directory that holds the running executable, without a trailing "/"
 // (empty for an executable in "/"), from the system's record of the process
 // image; when that cannot be read, from the name it was started under.
@@ -20,3 +22,5 @@ void SetDoorArguments(int argc, char** argv);
 int DoorArgumentCount();
 // Returns parameter index (1-based, as ParamStr); "" when there is none.
 const char* DoorArgument(int index);
+
+}  // namespace doorkit

@@ -1,14 +1,17 @@
-#include "platform/program_stop.h"
+#include "doorkit/platform/program_stop.h"
 
-#include "platform/before_wait.h"
-#include "platform/file_errors.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/file_errors.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/platform/write_all.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+namespace doorkit {
 
 namespace {
 
@@ -85,3 +88,5 @@ void RaiseFault(int code, FaultSite site) {
   gTermination.offset = static_cast<std::uint16_t>(site.line);
   StopProgram(static_cast<std::int16_t>(code));
 }
+
+}  // namespace doorkit

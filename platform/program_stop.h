@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace doorkit {
+
 using ExitHandler = void (*)();
 
 // Returns the exit handler installed now (nullptr for none): a handler's
@@ -73,11 +75,4 @@ inline void CheckIo(int code, std::string_view doing, FaultSite site = FaultSite
 using FinalCleanup = void (*)();
 void SetFinalCleanup(FinalCleanup cleanup);
 
-// Tests: instead of ending the process, StopProgram throws ProgramStopped after
-// the handlers have run (the exit code is in Termination()).
-struct ProgramStopped {
-  std::int16_t exitCode;
-};
-void SetStopThrowsForTests(bool enabled);
-// Tests: forget the handler chain and the termination state.
-void ResetProgramStopForTests();
+}  // namespace doorkit

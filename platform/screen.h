@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+namespace doorkit {
+
 struct ScreenCell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = 0x07;
@@ -29,3 +31,5 @@ struct TextScreen {
   // Bumped on every change, so that a view knows when to redraw.
   std::uint64_t generation = 0;
 };
+
+}  // namespace doorkit

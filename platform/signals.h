@@ -17,6 +17,8 @@
 
 #include <string>
 
+namespace doorkit {
+
 // Installs the handlers for the signals above (once, first thing in main);
 // SIGPIPE and SIGXFSZ are ignored, so such a write fails instead.
 void InstallSignalHandlers();
@@ -52,5 +54,5 @@ void StopIfSignalled();
 // interrupted. Only async-signal-safe code; nullptr for none.
 using StopSignalNotice = void (*)();
 void SetStopSignalNotice(StopSignalNotice notice);
-// Tests.
-void ResetSignalsForTests();
+
+}  // namespace doorkit

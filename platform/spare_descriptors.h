@@ -5,8 +5,12 @@
 // taken when the visit starts and given back for them at its end.
 #pragma once
 
+namespace doorkit {
+
 // Takes count descriptors (copies of one /dev/null); false, with the errno
 // value in err and none held, when the limit leaves no room for them.
 bool HoldSpareDescriptors(int count, int& err);
 // Gives the held descriptors back; nothing when none are held.
 void ReleaseSpareDescriptors();
+
+}  // namespace doorkit

@@ -1,19 +1,21 @@
-#include "platform/sysop_message.h"
+#include "doorkit/platform/sysop_message.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/controlling_terminal.h"
-#include "platform/error_log_file.h"
-#include "platform/file_ops.h"
-#include "platform/fatal_signal.h"
-#include "platform/terminal_view.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/error_log_file.h"
+#include "doorkit/platform/fatal_signal.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/write_all.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -102,3 +104,5 @@ void ReportToSysop(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) ConsoleWriteLine(line);
   SysopMessageElsewhere(lines);
 }
+
+}  // namespace doorkit

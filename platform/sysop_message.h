@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace doorkit {
+
 // Who the messages are from, as the record and stderr name it: "Node 3",
 // "Setup". Empty (the start): the program alone.
 void SetSysopMessageSource(std::string_view source);
@@ -38,3 +40,5 @@ void EchoToSysop(const std::vector<std::string>& lines);
 std::string SysopRecordHeader();
 // PrintableLine (platform/cp437.h) makes each line as ERROR.LOG and stderr
 // get it.
+
+}  // namespace doorkit

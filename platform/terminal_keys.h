@@ -17,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "doorkit/platform/utf8.h"
+
+namespace doorkit {
 
 struct TypedKey {
   bool extended = false;   // 0 and scan on the PC
@@ -77,3 +79,5 @@ void EndCallerKeys(CallerKeyDecoder& decoder, std::vector<TypedKey>& keys);
 // How long a caller's terminal may take between the pieces of one sequence
 // (or one answer) on a slow or busy line.
 constexpr int kCallerSequencePauseMs = 500;
+
+}  // namespace doorkit

@@ -1,4 +1,4 @@
-#include "platform/terminal_view.h"
+#include "doorkit/platform/terminal_view.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,15 +16,18 @@
 // (lines, columns, bell, newline ...): nothing below is named like one.
 #include <term.h>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/program_stop.h"
-#include "platform/screen.h"
-#include "platform/signals.h"
-#include "platform/before_wait.h"
-#include "platform/fatal_signal.h"
-#include "platform/utf8.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/fatal_signal.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/screen.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/platform/utf8.h"
+#include "doorkit/platform/write_all.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -728,3 +731,5 @@ void AllowTerminalViewForTests() {
   gView.missingReason.clear();
   AllowTerminalView();
 }
+
+}  // namespace doorkit

@@ -31,6 +31,8 @@
 #include <cstddef>
 #include <string>
 
+namespace doorkit {
+
 // The controlling terminal is the sysop's: the view starts at the next wait.
 // With reportOnStderr, a view that cannot start says why on stderr.
 void AllowTerminalView(bool reportOnStderr = true);
@@ -57,6 +59,4 @@ std::string TerminalViewMissingReason();
 // A cursor outside 1..total keeps the previous one.
 int ScrollOrigin(int previous, int cursor, int shown, int total);
 
-// Tests that give a child process a pseudo-terminal of its own as its
-// controlling terminal: the view may start again there.
-void AllowTerminalViewForTests();
+}  // namespace doorkit

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace doorkit {
+
 // A copy in which only "a" to "z" become "A" to "Z"; every other byte,
 // codes above 127 included, is kept.
 std::string UpperCase(std::string_view text);
@@ -19,3 +21,5 @@ std::int32_t ConvertNumber(std::string_view text);
 
 // Decimal digits with a leading minus sign when negative; no padding.
 std::string NumberText(std::int32_t value);
+
+}  // namespace doorkit

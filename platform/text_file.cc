@@ -1,6 +1,6 @@
-#include "platform/text_file.h"
+#include "doorkit/platform/text_file.h"
 
-#include "platform/program_stop.h"
+#include "doorkit/platform/program_stop.h"
 
 #include <cerrno>
 #include <utility>
@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fault_codes.h"
-#include "platform/file_ops.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/write_all.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -286,3 +288,5 @@ bool PathExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
+
+}  // namespace doorkit

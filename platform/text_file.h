@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_errors.h"
+#include "doorkit/platform/file_errors.h"
+
+namespace doorkit {
 
 // A text file read line by line. A line ends at CR, at LF or at a CR LF
 // pair (one break); Ctrl-Z (26) ends the text; reading past the end gives
@@ -90,3 +92,5 @@ int ReadFileBlock(const std::string& path, std::size_t size, void* block);
 
 // Returns true when something exists at path (a link is followed).
 bool PathExists(const std::string& path);
+
+}  // namespace doorkit

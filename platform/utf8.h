@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace doorkit {
+
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
 
@@ -28,3 +30,5 @@ enum class Utf8Step {
 
 // Feeds one byte; on Character the code point is in cp.
 Utf8Step StepUtf8(Utf8Decoder& decoder, std::uint8_t byte, char32_t& cp);
+
+}  // namespace doorkit

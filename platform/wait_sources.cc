@@ -1,7 +1,9 @@
-#include "platform/wait_sources.h"
+#include "doorkit/platform/wait_sources.h"
 
 #include <algorithm>
 #include <array>
+
+namespace doorkit {
 
 namespace {
 
@@ -32,3 +34,5 @@ void RemoveWaitSource(const WaitSource* source) {
 int WaitSourceCount() { return gCount; }
 const WaitSource* WaitSourceAt(int index) { return gSources[static_cast<std::size_t>(index)].source; }
 int& WaitSourceIdleReadiness(int index) { return gSources[static_cast<std::size_t>(index)].idleReadiness; }
+
+}  // namespace doorkit

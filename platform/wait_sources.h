@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace doorkit {
+
 inline constexpr std::int64_t kNoDeadline = INT64_MAX;
 
 // What a source wants a wait to watch now.
@@ -46,3 +48,5 @@ void RemoveWaitSource(const WaitSource* source);
 int WaitSourceCount();
 const WaitSource* WaitSourceAt(int index);
 int& WaitSourceIdleReadiness(int index);
+
+}  // namespace doorkit

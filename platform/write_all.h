@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace doorkit {
+
 // Writes all of data to fd. A short write goes on with the rest and an
 // interrupted one is made again; a descriptor that takes nothing for now (it
 // is non-blocking) is waited on for up to waitMs milliseconds at a time (-1:
@@ -12,3 +14,5 @@
 // of the failure (EAGAIN when the wait ran out; ENOSPC when the kernel took
 // nothing and gave no reason).
 int WriteAll(int fd, std::string_view data, int waitMs = -1);
+
+}  // namespace doorkit

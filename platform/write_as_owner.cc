@@ -1,4 +1,4 @@
-#include "platform/write_as_owner.h"
+#include "doorkit/platform/write_as_owner.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -8,8 +8,10 @@
 
 #include <vector>
 
-#include "platform/fault_codes.h"
-#include "platform/program_stop.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_stop.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -117,3 +119,5 @@ void ResumeOwnIdentityInSignalHandler() {
   (void)::syscall(SYS_setgroups, gOwn.groups.size(), gOwn.groups.data());
   gAsOwner = false;
 }
+
+}  // namespace doorkit

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace doorkit {
+
 // Decides, once, whose identity the writes into dir's files take: for a
 // program whose effective user is root and a directory of another owner,
 // that owner's user, the directory's group and the owner's groups (those of
@@ -45,3 +47,5 @@ struct AsProgramUser {
 // The same for a fatal-signal handler, which ends the program: the program's
 // own identity again, with calls a signal handler may make.
 void ResumeOwnIdentityInSignalHandler();
+
+}  // namespace doorkit

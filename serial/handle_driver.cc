@@ -4,7 +4,9 @@
 // found at close, and left open.
 #include <unistd.h>
 
-#include "serial/line.h"
+#include "doorkit/serial/line.h"
+
+namespace doorkit {
 
 bool HandleOpen(int fd) {
   SerialLine& line = Line();
@@ -20,3 +22,5 @@ bool HandleOpen(int fd) {
 }
 
 void HandleClose() { RestoreDescriptor(Line().savedIn); }
+
+}  // namespace doorkit

@@ -1,4 +1,6 @@
-#include "serial/position_report.h"
+#include "doorkit/serial/position_report.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -39,3 +41,5 @@ PositionReportMatch FindPositionReport(const std::uint8_t* data, std::size_t siz
   }
   return {};
 }
+
+}  // namespace doorkit

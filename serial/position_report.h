@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace doorkit {
+
 enum class PositionReportScan : std::uint8_t {
   None,     // no report and no beginning of one
   Whole,    // a whole report at [at, at + length)
@@ -24,3 +26,5 @@ constexpr std::size_t kPositionReportMax = 12;
 
 // The first report in data, or the beginning of one that data ends with.
 PositionReportMatch FindPositionReport(const std::uint8_t* data, std::size_t size);
+
+}  // namespace doorkit

@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include "serial/line.h"
+#include "doorkit/serial/line.h"
+
+namespace doorkit {
 
 bool SocketOpen(int fd) {
   SerialLine& line = Line();
@@ -21,3 +23,5 @@ bool SocketOpen(int fd) {
 }
 
 void SocketClose() {}
+
+}  // namespace doorkit

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/controlling_terminal.h"
-#include "platform/terminal_view.h"
-#include "serial/line.h"
+#include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/serial/line.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -74,3 +76,5 @@ void StdioClose(bool external) {
   RestoreDescriptor(line.savedOut);
   RestoreDescriptor(line.savedIn);
 }
+
+}  // namespace doorkit

@@ -1,4 +1,6 @@
-#include "serial/telnet.h"
+#include "doorkit/serial/telnet.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -160,3 +162,5 @@ void TelnetEscape(std::string_view bytes, std::string& out) {
     if (static_cast<std::uint8_t>(c) == telnet::kIac) out.push_back(c);
   }
 }
+
+}  // namespace doorkit

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace doorkit {
+
 namespace telnet {
 constexpr std::uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254,
                        kIac = 255;
@@ -40,3 +42,5 @@ void TelnetDecode(TelnetState& state, const std::uint8_t* bytes, std::size_t cou
 
 // Appends bytes to out with every 255 doubled.
 void TelnetEscape(std::string_view bytes, std::string& out);
+
+}  // namespace doorkit

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace doorkit {
+
 // Driver selection. The FOSSIL and DigiBoard selections give an
 // identification text.
 std::string SerialUseFossil();
@@ -111,5 +113,4 @@ std::int64_t SerialInputDeadlineMs();
 // yet, or holds back (as above): a look finds them without a wait.
 bool SerialInputBuffered();
 
-// Tests: back to the state at program load.
-void ResetSerialForTests();
+}  // namespace doorkit

@@ -1,6 +1,8 @@
 #include "shop/coded_text.h"
 
-#include "platform/console.h"
+#include "doorkit/platform/console.h"
+
+using namespace doorkit;
 
 int ColourOfCode(char code) {
   switch (code) {

@@ -1,15 +1,17 @@
 // ZEZERAD: Rahkar's pet shop for KESH.
-#include "door/environment.h"
-#include "door/error_log.h"
-#include "door/session.h"
-#include "platform/fatal_signal.h"
-#include "platform/inherited_fds.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
-#include "serial/transport.h"
+#include "doorkit/door/environment.h"
+#include "doorkit/door/error_log.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/fatal_signal.h"
+#include "doorkit/platform/inherited_fds.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/serial/transport.h"
 #include "shop/command_line_help.h"
 #include "shop/module_main.h"
+
+using namespace doorkit;
 
 int main(int argc, char** argv) {
   // Answered before anything else: no signal, file or terminal is touched.

@@ -1,3 +1,5 @@
 #include "shop/module_state.h"
 
+using namespace doorkit;
+
 ModuleState Module;

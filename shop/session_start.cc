@@ -5,28 +5,30 @@
 #include <string>
 #include <vector>
 
-#include "door/error_log.h"
-#include "door/session.h"
-#include "door/start.h"
+#include "doorkit/door/error_log.h"
+#include "doorkit/door/session.h"
+#include "doorkit/door/start.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_errors.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/spare_descriptors.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/write_as_owner.h"
 #include "hostfiles/data_lock.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
 #include "hostfiles/record_merge.h"
-#include "platform/fault_codes.h"
-#include "platform/file_errors.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
-#include "platform/spare_descriptors.h"
-#include "platform/sysop_message.h"
-#include "platform/text.h"
-#include "platform/write_as_owner.h"
 #include "shop/coded_text.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
 #include "shop/visit_log.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "doorconfig/control_file.h"
+#include "doorkit/doorconfig/control_file.h"
 
 // The shop notes a purchase ("bought") or a sale ("sold") as it is made.
 // What is kept of the deals stays the same size however many there are.
@@ -25,7 +25,7 @@ std::string VisitLogLine();
 // path of the visit log, kept whole with its case (Module.VisitLogPath). A
 // LOGFILE without a file's path ends the program as an invalid parameter
 // (exit code 0); other keywords are left alone.
-void TakeShopKeyword(const ControlFileLine& line);
+void TakeShopKeyword(const doorkit::ControlFileLine& line);
 // Appends the line to the log, if there is one. A log that cannot be opened
 // or written costs the line and nothing else; the line goes in whole or not
 // at all. The log is named by KESH's node control file: a program run as

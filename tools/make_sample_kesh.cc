@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/text_file.h"
 #include "hostfiles/player_record.h"
-#include "platform/text.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/text_file.h"
+
+using namespace doorkit;
 
 namespace {
 

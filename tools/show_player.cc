@@ -12,9 +12,11 @@
 #include <fstream>
 #include <string>
 
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/file_lookup.h"
 #include "hostfiles/player_record.h"
-#include "platform/cp437.h"
-#include "platform/file_lookup.h"
+
+using namespace doorkit;
 
 namespace {
 

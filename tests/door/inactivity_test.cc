@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "door/error_log.h"
-#include "door/inactivity.h"
 #include "door_io_fixture.h"
+#include "doorkit/door/error_log.h"
+#include "doorkit/door/inactivity.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -4,10 +4,12 @@
 // has every byte written before it.
 #include <functional>
 
-#include "door/environment.h"
 #include "door/door_io_fixture.h"
-#include "door/output.h"
-#include "platform/before_wait.h"
+#include "doorkit/door/environment.h"
+#include "doorkit/door/output.h"
+#include "doorkit/platform/before_wait.h"
+
+using namespace doorkit;
 
 namespace {
 

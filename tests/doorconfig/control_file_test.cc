@@ -2,9 +2,12 @@
 #include <optional>
 #include <random>
 
-#include "doorconfig/control_file.h"
+#include "doorkit/doorconfig/control_file.h"
+#include "doorkit/platform/screen.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
-#include "platform/screen.h"
+
+using namespace doorkit;
 
 namespace {
 

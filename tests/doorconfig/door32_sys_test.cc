@@ -2,8 +2,11 @@
 #include <filesystem>
 #include <map>
 
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include <map>
 
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include <map>
 
-#include "doorconfig/drop_file.h"
-#include "doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_readers.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 

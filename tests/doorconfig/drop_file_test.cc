@@ -1,8 +1,11 @@
 #include <random>
 
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/platform/screen.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
-#include "platform/screen.h"
+
+using namespace doorkit;
 
 TEST_F(DoorConfigTest, MissingDropFileIsFatalWithBellsAndWait) {
   PrepareDropRead(BbsDoorSys);

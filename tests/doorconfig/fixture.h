@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
-#include "doorconfig/door_settings.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
+#include "doorkit/door/session.h"
+#include "doorkit/doorconfig/door_settings.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/scratch_dir.h"
@@ -28,7 +28,7 @@ class DoorConfigTest : public ::testing::Test {
  public:
   void SetUp() override {
     support::ResetDoorState({10, 0, 0, 0});
-    Door = DoorSession{};
+    doorkit::Door = doorkit::DoorSession{};
     SetArguments({});
     EnterDir();  // the working directory, where ERROR.LOG goes
   }
@@ -54,7 +54,7 @@ class DoorConfigTest : public ::testing::Test {
     arguments_.insert(arguments_.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : arguments_) argv.push_back(a.data());
-    SetDoorArguments(static_cast<int>(argv.size()), argv.data());
+    doorkit::SetDoorArguments(static_cast<int>(argv.size()), argv.data());
   }
 
   // The local screen's rows up to the last one with text, trailing blanks cut.
@@ -71,21 +71,21 @@ class DoorConfigTest : public ::testing::Test {
   // The settings as the control file leaves them for a drop-file reader of
   // the kind (drop), with the directory of the test's files.
   void PrepareDropRead(std::uint8_t bbsType) {
-    drop = DoorSettings{};
+    drop = doorkit::DoorSettings{};
     drop.BbsType = bbsType;
     drop.DropFilePath = Dir();
     drop.MaxTime = 999;
   }
 
   // What a drop-file reader returns, in one comparable line.
-  static std::string CallerFields(const CallerDetails& c) {
+  static std::string CallerFields(const doorkit::CallerDetails& c) {
     return "port=" + std::to_string(c.ComPort) + " local=" + std::to_string(c.LocalMode) +
            " baud=" + std::to_string(c.CallerBaud) + " name=" + c.FirstName.str() + "|" + c.LastName.str() +
            " sec=" + std::to_string(c.SecurityLevel) + " min=" + std::to_string(c.MinutesAllowed) +
            " gfx=" + std::to_string(c.GraphicsMode) + " ansi=" + std::to_string(c.CallerAnsi);
   }
 
-  DoorSettings drop;
+  doorkit::DoorSettings drop;
 
  private:
   support::ScratchDir dir_{"zz-doorconfig"};

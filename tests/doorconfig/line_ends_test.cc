@@ -2,8 +2,10 @@
 // every reader takes such a file line by line, as it takes one whose lines
 // end in CR LF. The readers are fed the bytes themselves: what they return
 // is what the bytes say.
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 

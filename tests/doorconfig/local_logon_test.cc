@@ -1,5 +1,8 @@
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 

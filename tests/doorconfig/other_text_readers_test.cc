@@ -1,8 +1,11 @@
 // SFDOORS.DAT, JUMPER.DAT, TRIBBS.SYS and info.bbs.
 #include <map>
 
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,8 +1,11 @@
 #include <cmath>
 
-#include "doorconfig/drop_file.h"
-#include "doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 

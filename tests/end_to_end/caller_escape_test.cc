@@ -8,6 +8,8 @@
 #include "fault_fixture.h"
 #include "support/console_text.h"
 
+using namespace doorkit;
+
 namespace faults {
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "zezerad_version.h"
 #include "support/programs.h"
 #include "support/pty_pair.h"
 #include "support/scratch_dir.h"
+#include "zezerad_version.h"
 
 namespace {
 

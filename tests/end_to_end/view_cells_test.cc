@@ -10,9 +10,11 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/utf8.h"
 #include "visit_fixture.h"
+
+using namespace doorkit;
 
 namespace visit {
 namespace {

@@ -11,6 +11,8 @@
 #include "support/platform_state.h"
 #include "support/scratch_dir.h"
 
+using namespace doorkit;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -18,12 +18,15 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/program_stop.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/console_text.h"
 #include "support/platform_state.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/program_stop.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

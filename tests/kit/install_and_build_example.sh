@@ -27,12 +27,14 @@ kitdoc=share/doc/zezerad-doorkit-dev
 for f in share/doc/zezerad/README.md share/doc/zezerad/running.md share/doc/zezerad/copyright \
          share/doc/zezerad/changelog.gz $kitdoc/door-kit.md $kitdoc/reference/README.md \
          $kitdoc/examples/lantern_door.cc $kitdoc/examples/CMakeLists.txt $kitdoc/copyright $kitdoc/changelog.gz \
-         include/zezerad-doorkit/door/start.h "$libdir/libzezerad-doorkit.a" "$libdir/pkgconfig/zezerad-doorkit.pc" \
+         include/zezerad-doorkit/doorkit/door/start.h "$libdir/libzezerad-doorkit.a" "$libdir/pkgconfig/zezerad-doorkit.pc" \
          "$libdir/cmake/ZezeradDoorKit/ZezeradDoorKitConfig.cmake"; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 # The kit's own internals stay out of the installed headers.
-[ ! -e "$prefix/include/zezerad-doorkit/serial/line.h" ] || fail "a private header is installed"
+for f in serial/line.h platform/test_hooks.h door/test_hooks.h; do
+  [ ! -e "$prefix/include/zezerad-doorkit/doorkit/$f" ] || fail "the private header $f is installed"
+done
 # Every program has its manual page, compressed; each formats without a
 # warning and names the version.
 for f in $programs; do
@@ -59,9 +61,9 @@ case $flags in *"$prefix/$libdir/pkgconfig/"*"/include/zezerad-doorkit"*) ;; *) 
 [ "$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --modversion zezerad-doorkit)" = "$version" ] ||
   fail "pkg-config's version differs from the project's"
 # Every installed header compiles on its own with only the installed ones.
-for h in "$prefix"/include/zezerad-doorkit/*/*.h; do
+for h in "$prefix"/include/zezerad-doorkit/doorkit/*/*.h; do
   rel=${h#"$prefix/include/zezerad-doorkit/"}
-  echo "#include \"$rel\"" | "$cxx" -std=c++20 -fsyntax-only -I"$prefix/include/zezerad-doorkit" -x c++ - ||
+  echo "#include <$rel>" | "$cxx" -std=c++20 -fsyntax-only -I"$prefix/include/zezerad-doorkit" -x c++ - ||
     fail "$rel does not compile with only the installed headers"
 done
 

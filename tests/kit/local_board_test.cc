@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "handover.h"
-#include "serial/telnet.h"
+#include "doorkit/serial/telnet.h"
 #include "end_to_end/visit_fixture.h"
+#include "handover.h"
 #include "support/telnet_caller.h"
+
+using namespace doorkit;
 
 namespace {
 

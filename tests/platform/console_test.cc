@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/console_text.h"
+
+using namespace doorkit;
 
 namespace {
 

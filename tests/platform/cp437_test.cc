@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "doorkit/platform/cp437.h"
+
+using namespace doorkit;
 
 namespace {
 

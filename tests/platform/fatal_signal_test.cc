@@ -1,4 +1,4 @@
-#include "platform/fatal_signal.h"
+#include "doorkit/platform/fatal_signal.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+using namespace doorkit;
 
 namespace {
 

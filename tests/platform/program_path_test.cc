@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
-#include "platform/program_path.h"
+#include "doorkit/platform/program_path.h"
+
+using namespace doorkit;
 
 namespace {
 

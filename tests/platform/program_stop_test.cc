@@ -5,7 +5,10 @@
 
 #include <string>
 
-#include "platform/program_stop.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
+
+using namespace doorkit;
 
 namespace {
 

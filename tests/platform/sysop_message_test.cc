@@ -8,8 +8,10 @@
 
 #include <string>
 
-#include "platform/sysop_message.h"
-#include "platform/terminal_view.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/terminal_view.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_keys.h"
+#include "doorkit/platform/terminal_keys.h"
+
+using namespace doorkit;
 
 namespace {
 

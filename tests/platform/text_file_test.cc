@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/text_file.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/text_file.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -13,12 +13,15 @@
 #include <fstream>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/file_ops.h"
-#include "platform/file_queue.h"
-#include "platform/file_wait.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/file_queue.h"
+#include "doorkit/platform/file_wait.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/platform_state.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -7,8 +7,11 @@
 #include <string>
 #include <thread>
 
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "pty_pair.h"
-#include "serial/transport.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -8,8 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "pty_pair.h"
-#include "serial/transport.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -11,10 +11,13 @@
 #include <functional>
 #include <string>
 
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "pty_pair.h"
-#include "platform/clock.h"
-#include "platform/signals.h"
-#include "serial/transport.h"
+
+using namespace doorkit;
 
 namespace {
 

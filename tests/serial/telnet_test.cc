@@ -1,9 +1,11 @@
-#include "serial/telnet.h"
+#include "doorkit/serial/telnet.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace doorkit;
 
 namespace {
 

@@ -6,9 +6,12 @@
 #include <string>
 #include <thread>
 
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
+#include "doorkit/serial/tty_rate.h"
 #include "pty_pair.h"
-#include "serial/transport.h"
-#include "serial/tty_rate.h"
+
+using namespace doorkit;
 
 namespace {
 

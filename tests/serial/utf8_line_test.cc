@@ -1,9 +1,11 @@
-#include "serial/utf8_line.h"
+#include "doorkit/serial/utf8_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace doorkit;
 
 namespace {
 

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/test_hooks.h"
 #include "shop/coded_text.h"
+
+using namespace doorkit;
 
 namespace {
 

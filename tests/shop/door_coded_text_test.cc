@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "door/door_io_fixture.h"
+#include "doorkit/platform/test_hooks.h"
 #include "shop/coded_text.h"
+
+using namespace doorkit;
 
 namespace {
 

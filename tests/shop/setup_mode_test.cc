@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

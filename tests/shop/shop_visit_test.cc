@@ -15,6 +15,8 @@
 #include "shop/module_main.h"
 #include "shop/module_state.h"
 
+using namespace doorkit;
+
 namespace {
 
 const std::string E = "\x1b[";

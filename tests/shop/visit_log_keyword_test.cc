@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "doorconfig/control_file.h"
-#include "platform/program_path.h"
+#include "doorkit/doorconfig/control_file.h"
+#include "doorkit/platform/program_path.h"
 #include "shop/module_state.h"
 #include "shop/visit_log.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

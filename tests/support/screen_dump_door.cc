@@ -13,14 +13,16 @@
 #include <cstdio>
 #include <string>
 
-#include "door/environment.h"
-#include "door/session.h"
-#include "platform/before_wait.h"
-#include "platform/console.h"
-#include "platform/program_path.h"
-#include "platform/signals.h"
-#include "serial/transport.h"
+#include "doorkit/door/environment.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/serial/transport.h"
 #include "shop/module_main.h"
+
+using namespace doorkit;
 
 namespace {
 

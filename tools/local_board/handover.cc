@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "serial/telnet.h"
+#include "doorkit/serial/telnet.h"
+
+using namespace doorkit;
 
 namespace board {
 

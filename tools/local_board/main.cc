@@ -24,8 +24,10 @@
 #include <map>
 #include <string>
 
+#include "doorkit/platform/write_all.h"
 #include "node.h"
-#include "platform/write_all.h"
+
+using namespace doorkit;
 
 namespace {
 
