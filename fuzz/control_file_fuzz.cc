@@ -28,7 +28,7 @@ bool ValidBbsType(std::uint8_t t) { return t <= 15 && t != 2; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzResetSession();
+  FuzzResetReaders();
   std::string_view in(reinterpret_cast<const char*>(data), size);
   std::size_t cut = in.find('\0');
   std::string_view commandLine = in.substr(0, cut);

@@ -21,7 +21,7 @@ inline bool HoldsSmallLetter(std::string_view text) {
 // Reads bytes as the drop file of bbsType, with the control file's
 // defaults and the node and the time cap the harness chose.
 inline void FuzzDropFile(std::uint8_t bbsType, std::uint8_t node, std::string_view bytes) {
-  FuzzResetSession();
+  FuzzResetReaders();
   doorkit::DoorSettings settings;
   settings.BbsType = bbsType;
   settings.NodeNumber = node;

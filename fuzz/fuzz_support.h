@@ -104,19 +104,19 @@ inline void FuzzResetPlatform() {
   (void)once;
   support::ResetPlatformState(doorkit::TimeOfDay{12, 0, 0, 0});
 }
-// The platform and a fresh session record with the program's parameters
-// alone: what the control-file and drop-file readers start from.
-inline void FuzzResetSession() {
+// The platform with the program's parameters alone: what the control-file
+// and drop-file readers start from.
+inline void FuzzResetReaders() {
   FuzzResetPlatform();
-  doorkit::Door = doorkit::DoorSession{};
   static char program[] = "ZEZERAD";
   static char* argv[] = {program, nullptr};
   doorkit::SetDoorArguments(1, argv);
 }
 
-// A fresh session for the door operations: no hooks, no port, a fresh ANSI
-// interpreter.
+// A fresh session record for the door operations: no hooks, no port, a
+// fresh ANSI interpreter.
 inline void FuzzResetDoor() {
-  FuzzResetSession();
+  FuzzResetReaders();
+  doorkit::Door = doorkit::DoorSession{};
   support::ResetDoorState(doorkit::TimeOfDay{12, 0, 0, 0});
 }

@@ -308,6 +308,8 @@ void UseTestClock(TimeOfDay time, CalendarDate date) {
   gTestDate = date;
 }
 
+void UseTestClock(TimeOfDay time) { UseTestClock(time, CalendarDate{2026, 12, 22}); }
+
 void AdvanceTestClock(int ms) {
   if (ms <= 0) return;
   gTestElapsed += ms;

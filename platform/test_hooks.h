@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "doorkit/platform/clock.h"
-
 namespace doorkit {
+
+struct TimeOfDay;
+struct CalendarDate;
 
 // The keyboard reads these bytes first (extended keys as "\0" + scan).
 void PushTestKeys(std::string_view keys);
@@ -28,8 +29,9 @@ void SetStopThrowsForTests(bool enabled);
 void ResetProgramStopForTests();
 
 // The test clock replaces the real one from now on, starting at this time
-// of day and date.
-void UseTestClock(TimeOfDay time, CalendarDate date = {2026, 12, 22});
+// of day and date (2026-12-22 when none is given).
+void UseTestClock(TimeOfDay time, CalendarDate date);
+void UseTestClock(TimeOfDay time);
 // The test clock moves on by ms milliseconds, the monotonic count too.
 void AdvanceTestClock(int ms);
 // The test clock's time of day (and date) jumps by ms, forward or back, as
