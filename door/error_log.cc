@@ -9,6 +9,7 @@
 #include "doorkit/platform/cp437.h"
 #include "doorkit/platform/error_log_file.h"
 #include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_path.h"
 #include "doorkit/platform/program_stop.h"
 #include "doorkit/platform/sysop_message.h"
 #include "doorkit/platform/text.h"
@@ -20,7 +21,7 @@ namespace {
 
 // The line of every exit-reason record in the file after the dated line
 // that names the node, which every record of the file starts with.
-constexpr const char* kExitRecordHeader = "ZEZERAD - Program Termination Record";
+std::string ExitRecordHeader() { return std::string(ProgramName()) + " - Program Termination Record"; }
 
 // A failed log ends the program with that I/O error's code; the exit chain
 // goes on from here, so the port is still released and the terminal restored.
@@ -109,7 +110,7 @@ void WriteErrorLog() {
     EchoToSysop({date, "Program Termination", reason});
     ErrorLogFile log = OpenErrorLogFile();
     WriteErrorLogLine(log, SysopRecordHeader());
-    WriteErrorLogLine(log, kExitRecordHeader);
+    WriteErrorLogLine(log, ExitRecordHeader());
     WriteErrorLogLine(log, " ");
     if (log.error != 0) {
       CloseErrorLogFile(log);

@@ -12,8 +12,7 @@ namespace doorkit {
 // what they return, opens the caller's line, takes over the sysop's screen
 // (status line and keys), installs DoorExitHandler and checks for RIP. The
 // control file's lines with keywords of the door's own go to doorKeywords.
-// Call it once, after InstallSignalHandlers, SetDoorArguments,
-// DetectMultitasker and SerialUseInternal. A missing or wrong file, or a line
+// Call it once, after DoorProgramStart (door/program_start.h). A missing or wrong file, or a line
 // that does not open, is reported to the sysop and ends the program with
 // exit code 0 (DoorFatalError); a drop file that cannot be read ends it
 // with its fault code (ReadDropFile); a caller who hangs up meanwhile ends

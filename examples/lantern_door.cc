@@ -14,16 +14,13 @@
 #include <string>
 
 #include <doorkit/door/colour.h>
-#include <doorkit/door/environment.h>
 #include <doorkit/door/input.h>
 #include <doorkit/door/output.h>
+#include <doorkit/door/program_start.h>
 #include <doorkit/door/session.h>
 #include <doorkit/door/session_clock.h>
 #include <doorkit/door/start.h>
-#include <doorkit/platform/program_path.h>
 #include <doorkit/platform/program_stop.h>
-#include <doorkit/platform/signals.h>
-#include <doorkit/serial/transport.h>
 
 using namespace doorkit;
 
@@ -78,13 +75,11 @@ void ShowColours() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // What every door on the kit does first: signals (a hang-up ends the
-  // session through the exit handlers), the parameters, the environment and
-  // the line's default driver.
-  InstallSignalHandlers();
-  SetDoorArguments(argc, argv);
-  DetectMultitasker();
-  SerialUseInternal();
+  // What every door on the kit does first (door/program_start.h): the
+  // board's descriptors, the signals (a hang-up ends the session through
+  // the exit handlers), the parameters, the line's default driver, the
+  // error log; "Lantern" names the door in the sysop's messages.
+  DoorProgramStart(argc, argv, "Lantern");
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <control-file>\n", argv[0]);
     return 2;

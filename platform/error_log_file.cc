@@ -8,6 +8,7 @@
 #include "doorkit/platform/controlling_terminal.h"
 #include "doorkit/platform/file_lookup.h"
 #include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_path.h"
 #include "doorkit/platform/terminal_view.h"
 #include "doorkit/platform/text_file.h"
 #include "doorkit/platform/write_all.h"
@@ -40,7 +41,7 @@ std::string WhyNotLogged(const ErrorLogFile& log) {
 void TellWhyNotLogged(const ErrorLogFile& log) {
   if (TerminalViewFd() < 0) {
     if (CanCarryCaller(0) && (SameOpenFile(2, 0) || SameOpenFile(2, 1))) return;
-    (void)WriteAll(2, "ZEZERAD: " + log.path + " did not take the record above: " + WhyNotLogged(log) + "\n",
+    (void)WriteAll(2, std::string(ProgramName()) + ": " + log.path + " did not take the record above: " + WhyNotLogged(log) + "\n",
                    kStderrWaitMs);
     return;
   }

@@ -10,6 +10,7 @@
 
 #include "doorkit/platform/file_lookup.h"
 #include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_path.h"
 #include "doorkit/platform/write_as_owner.h"
 
 namespace doorkit {
@@ -142,7 +143,8 @@ std::size_t FormatFatalSignalRecord(int sig, long long epochSeconds, long utcOff
   unsigned long long year = 0;
   int month = 0, day = 0;
   CivilFromDays(days, year, month, day);
-  Put(buffer, size, at, "ZEZERAD - ");
+  Put(buffer, size, at, ProgramNameText());
+  Put(buffer, size, at, " - ");
   if (gSource[0] != '\0') {
     Put(buffer, size, at, gSource);
     Put(buffer, size, at, " - ");

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,18 @@ std::string CurrentDirectory() {
 
 namespace {
 std::vector<std::string> gArguments;
+char gProgramName[kProgramNameMax + 1] = "door";
+}  // namespace
+
+void SetProgramName(std::string_view name) {
+  const std::size_t n = name.size() < kProgramNameMax ? name.size() : kProgramNameMax;
+  std::memcpy(gProgramName, name.data(), n);
+  gProgramName[n] = '\0';
 }
+
+std::string_view ProgramName() { return gProgramName; }
+
+const char* ProgramNameText() { return gProgramName; }
 
 void SetDoorArguments(int argc, char** argv) {
   gArguments.clear();

@@ -1,7 +1,9 @@
-// Where the running program lives, and the parameters it was started with.
+// Where the running program lives, what it is called, and the parameters
+// it was started with.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace doorkit {
 
@@ -13,6 +15,18 @@ std::string ProgramDirectory(const char* startedAs = nullptr);
 std::string CurrentDirectory();
 // The directory part of a path without the trailing "/": "/a/b/X" gives "/a/b".
 std::string DirectoryOfPath(const std::string& path);
+
+// The program's name, as the kit's messages, ERROR.LOG records and the
+// sysop's view give it ("Lantern: ...", "Lantern - Node 3 - ..."): set once
+// at the start (door/program_start.h), cut to kProgramNameMax characters;
+// "door" until then.
+constexpr std::size_t kProgramNameMax = 30;
+void SetProgramName(std::string_view name);
+// Returns the program's name.
+std::string_view ProgramName();
+// Returns the program's name as a NUL-terminated text that does not move:
+// for a signal handler, which may not build a string.
+const char* ProgramNameText();
 
 // The program's parameters as the door sees them (its switches, the node's
 // first argument): set once at the start (door/program_start.h); tests set

@@ -2,6 +2,7 @@
 
 #include "doorkit/platform/before_wait.h"
 #include "doorkit/platform/file_errors.h"
+#include "doorkit/platform/program_path.h"
 #include "doorkit/platform/test_hooks.h"
 #include "doorkit/platform/write_all.h"
 
@@ -72,7 +73,7 @@ void StopProgram(std::int16_t exitCode) {
   // A refusal nobody has shown yet (a run without a door screen, such as
   // setup) is told on standard error once the terminal is back.
   if (std::string why = TakeFileRefusal(); !why.empty()) {
-    (void)WriteAll(STDERR_FILENO, "ZEZERAD: " + why + "\n", 1000);
+    (void)WriteAll(STDERR_FILENO, std::string(ProgramName()) + ": " + why + "\n", 1000);
   }
   ::_exit(static_cast<std::uint8_t>(gTermination.exitCode));
 }

@@ -36,7 +36,8 @@ void SysopMessageElsewhere(const std::vector<std::string>& lines);
 void EchoToSysop(const std::vector<std::string>& lines);
 
 // The first line of a message record in ERROR.LOG:
-// "ZEZERAD - Node 3 - 2026-12-22 20:15:49".
+// the program's name, then the source, then the time:
+// "Lantern - Node 3 - 2026-12-22 20:15:49".
 std::string SysopRecordHeader();
 // PrintableLine (platform/cp437.h) makes each line as ERROR.LOG and stderr
 // get it.

@@ -20,7 +20,8 @@
 // with the first of xterm-256color, xterm, vt100 and ansi that this system
 // has; a terminal that cannot place the cursor (dumb) or no terminal at all
 // means no view, said once on stderr. The environment variable
-// ZEZERAD_NO_TERMINAL keeps the view off without a word.
+// <NAME>_NO_TERMINAL, the program's name in capitals (ProgramName; "_"
+// for what is no letter or digit), keeps the view off without a word.
 //
 // The terminal is restored on every way out: the program stop, exit(), and
 // fatal signals (there with a prepared reset sequence and tcsetattr only); a

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "doorkit/platform/program_path.h"
 #include "doorkit/platform/sysop_message.h"
 #include "doorkit/platform/terminal_view.h"
 
@@ -36,6 +37,7 @@ std::string StderrOfChild(Stdin in, bool callerFd, bool stdoutToo = false) {
     ::dup2(sv[1], 2);
     if (stdoutToo) ::dup2(sv[1], 1);
     if (callerFd) SetCallerLineDescriptor(sv[1]);
+    SetProgramName("ZEZERAD");
     SetSysopMessageSource("Node 7");
     EchoToSysop({"first", "bell\a"});
     ::_exit(0);

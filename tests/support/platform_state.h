@@ -11,6 +11,7 @@
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/controlling_terminal.h"
 #include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_path.h"
 #include "doorkit/platform/program_stop.h"
 #include "doorkit/platform/signals.h"
 #include "doorkit/platform/terminal_view.h"
@@ -26,6 +27,7 @@ inline void ResetPlatformState(doorkit::TimeOfDay now) {
   doorkit::SetStopThrowsForTests(true);
   doorkit::ResetSignalsForTests();
   doorkit::ClaimControllingTerminal(false);
+  doorkit::SetProgramName("ZEZERAD");  // the name the records of the tests carry
   doorkit::UseTestClock(now);
 }
 

@@ -13,13 +13,9 @@
 #include <cstdio>
 #include <string>
 
-#include "doorkit/door/environment.h"
-#include "doorkit/door/session.h"
+#include "doorkit/door/program_start.h"
 #include "doorkit/platform/before_wait.h"
 #include "doorkit/platform/console.h"
-#include "doorkit/platform/program_path.h"
-#include "doorkit/platform/signals.h"
-#include "doorkit/serial/transport.h"
 #include "shop/module_main.h"
 
 using namespace doorkit;
@@ -63,9 +59,6 @@ int main(int argc, char** argv) {
   // Added before the view's own hook: the screen is written just before it
   // is drawn, with nothing in between that could change it.
   AddBeforeWaitHook(DumpScreen, BeforeWaitStage::Draw);
-  InstallSignalHandlers();
-  SetDoorArguments(argc, argv);
-  DetectMultitasker();
-  SerialUseInternal();
+  DoorProgramStart(argc, argv, "ZEZERAD");
   ModuleMain(argc, argv);
 }
