@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole-process measurements: the real ZEZERAD binary driven over
 // pseudo-terminals the way a BBS and a caller drive it, against trivial
 // reference programs measured in the same run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bulk output: DoorWrite to a line against a plain write() loop of the same
 // bytes in the same 80-byte pieces, both on a pseudo-terminal whose far end
 // is read as fast as it fills. The door's figure is its whole output path

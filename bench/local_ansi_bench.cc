@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LocalWriteAnsi on the in-memory screen: the shop's screens, and plain text.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 # cmake -DSOURCE_DIR=... -DWORK=<scratch dir> -P check_planted_include.cmake
 #

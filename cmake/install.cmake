@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where, and the .deb CPack makes from the same
 # rules (`cpack -G DEB` in the build directory). Two components: the program
 # (ZEZERAD, the sample generator, their manual pages, the docs) and the door

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/door/caller_keys.h"
 
 #include <algorithm>

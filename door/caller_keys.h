@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's key presses, made of the bytes the line gives: each byte is a
 // key as it stands, except that an escape sequence a terminal sends for one
 // key (cursor, function, Home, End, Insert, Delete, PgUp, PgDn keys) is one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's line and the sysop's screen as door output reaches them.
 #include "doorkit/door/caller_line.h"
 

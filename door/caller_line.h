@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two halves every door text goes to, with nothing counted or paused:
 // the caller's line (while the carrier holds) and the sysop's screen as the
 // door shows its text there. The door's writers, the colour sequences and

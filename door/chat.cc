@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's chat with the caller in rows 19 to 24 of the screen, used as two
 // halves (19-21 and 22-24): the half ahead is cleared before the text reaches
 // it, and past row 24 the text carries on at row 19, over the header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's chat with the caller.
 #pragma once
 

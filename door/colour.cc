@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour and cursor changes: the shortest ANSI sequence that takes the
 // caller's screen from the colours it shows (RemoteFore, RemoteBack) to the
 // ones wanted, and the same change on the local screen.

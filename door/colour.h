@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour and cursor sequences: the shortest ANSI sequence to the caller, the
 // same change on the local screen.
 #pragma once

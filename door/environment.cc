@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Environment detection: which multitasker the door runs under, DESQview
 // awareness, the caller's RIP answer and the start-up report.
 //

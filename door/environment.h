@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Environment detection: the multitasker, DESQview awareness, RIP, the report.
 #pragma once
 

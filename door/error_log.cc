@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/door/error_log.h"
 
 #include <string>

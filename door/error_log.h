@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error log: a record of a fault or a non-zero exit code in ERROR.LOG and
 // on the local screen.
 #pragma once

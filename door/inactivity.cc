@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's idle time, measured on the monotonic clock from the start of
 // the key wait or the last key press, whichever came later.
 #include "doorkit/door/inactivity.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's idle time in the key wait. With INACTIVITY set, a caller who
 // gives no key for that many seconds hears a bell and reads a warning 30
 // seconds before the end, and is then returned to the BBS as after a time-out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from the caller and the sysop, the wait for them, and carrier loss.
 //
 // The wait goes round by round: each round looks at the carrier, the line

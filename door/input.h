@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from the caller and the sysop, and the wait for them.
 //
 // A key of the caller's is a byte of the line as it stands, or, for an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local ANSI interpreter: escape sequences in door texts become cursor
 // moves, clearing and colours of the local screen. Every other byte is drawn
 // as a cell of the screen model.

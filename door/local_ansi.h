@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local display: ANSI sequences in door texts interpreted onto the local
 // screen, and the local cursor's shape.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door output: text to the caller over the line (unless the session is
 // local) and the same text on the sysop's screen, the line count behind the
 // "<More>" pause, clearing, and the door text device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door output: every text for the caller goes to the line (unless the session
 // is local) and to the sysop's screen at the same time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/door/program_start.h"
 
 #include "doorkit/door/environment.h"

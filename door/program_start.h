@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start of a program on the kit: what every door does first.
 #pragma once
 

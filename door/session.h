@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DoorSession: everything the door layer knows during a run. One instance for
 // the process (Door); the door operations and the application read and write
 // it directly. The record has no behaviour of its own. The door's start-up

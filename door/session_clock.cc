@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session clock: time elapsed since the session began and the minutes
 // the caller has left, in whole seconds of the monotonic clock.
 #include "doorkit/door/session_clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session clock: time elapsed since the start and minutes left.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's start-up, its exit handler, and the opening and closing of the
 // caller's line.
 #include "doorkit/door/start.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door start-up and the door's exit handler.
 #pragma once
 

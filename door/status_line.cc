@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's status line on the bottom row of the local screen, the time
 // limit it watches, and the sysop's function keys.
 #include "doorkit/door/status_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's status line and function keys.
 #pragma once
 

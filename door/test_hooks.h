@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door layer's hooks for tests, kept out of the installed headers.
 #pragma once
 

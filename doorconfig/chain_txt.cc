@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chain.txt (WWIV): the caller, security, ANSI and remote flags, the seconds
 // left, speed, port, the board's name and its sysop.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/doorconfig/config_error.h"
 
 #include "doorkit/platform/clock.h"

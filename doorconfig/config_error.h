@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's error report for its set-up: the control file, the switches and
 // the drop files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/doorconfig/control_file.h"
 
 #include <cstdint>

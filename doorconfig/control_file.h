@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node control file and the door's command-line switches.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS: how the caller is reached (local, an open serial descriptor or
 // a telnet socket the board hands down), the caller and the session's terms.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/doorconfig/door_settings.h"
 
 namespace doorkit {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the door learns before it meets the caller, as the readers return it:
 // the door's settings from the node control file and the program's switches
 // (doorconfig/control_file.h), and the caller's details from the drop file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR.SYS: the port, the speed, the caller's name, security, minutes left
 // and the graphics kind from the first twenty lines.
 #include <cstdint>

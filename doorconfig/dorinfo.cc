@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DORINFOn.DEF, shared by the QUICK, RBBS and DORINFO1 kinds of board.
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drop file that tells the door who the caller is.
 #pragma once
 

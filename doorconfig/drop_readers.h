@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drop-file readers that ReadDropFile chooses from by BbsType. Each
 // parses its file's text (or record) into the caller's details, starting
 // from what the settings say (CallerDetailsFrom), and returns them; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // info.bbs (PHOENIX): the caller, speed, port, security, the local flag,
 // minutes and ANSI.
 #include <cstdint>

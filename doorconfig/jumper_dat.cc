@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JUMPER.DAT (2AM): the caller's names, minutes, port, speed and two
 // graphics flags.
 #include <cstdint>

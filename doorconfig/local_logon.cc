@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sessions without a drop file: the local logon, where the sysop types the
 // caller's name at the keyboard, and the fixed maintenance identity.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCBOARD.SYS, a binary record of 128 bytes at the start of the file, in its
 // old layout (PCB12) and its later one (PCB14, PCB15).
 #include <array>

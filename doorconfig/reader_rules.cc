@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/doorconfig/reader_rules.h"
 
 #include "doorkit/doorconfig/config_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules every reader of a drop file (and the control-file reader) shares:
 // where a file is found, how it is opened and read line by line, how numbers
 // are stored, how a caller's name is split, and the announcing messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SFDOORS.DAT (SPITFIRE): the caller, speed, port, minutes, ANSI, security.
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TRIBBS.SYS: the caller, ANSI, minutes, the node, the port and both speeds.
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Lantern: a small door written on ZEZERAD's door kit. It greets the
 // caller, asks a question, and offers a menu until the caller leaves or the
 // time runs out. The kit does the rest: the drop file, the caller's line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Signpost: a door whose menu the caller walks with the cursor keys.
 // Up and Down move the bar, Enter takes the place it is on, a digit takes
 // that place at once; a terminal without cursor keys has the digits, or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Watchtower: a door that keeps the sysop in the picture. The status
 // line at the bottom of the sysop's screen names the caller, the door and
 // the time left; the caller can page the sysop into a chat; the door gives

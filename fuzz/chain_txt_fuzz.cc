@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chain.txt on arbitrary bytes (BBS type WWIV).
 #include <cstddef>
 #include <cstdint>

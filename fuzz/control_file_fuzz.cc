@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node control file and the door's command-line switches on arbitrary
 // bytes: the part before the first NUL is the command line (blank-separated
 // parameters after the node and KESH's directory), the rest the control file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number conversion on arbitrary text, checked against a plain
 // reading of the same grammar: blanks, an optional sign, then decimal digits
 // or "$" and hexadecimal digits, nothing after; 32 bits, anything else 0.

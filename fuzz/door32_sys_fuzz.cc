@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS on arbitrary bytes (BBS type DOOR32). The reader only takes the
 // handle's number; nothing here opens it.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's colour-code writers in a local session on arbitrary text: texts
 // split at NULs go through WriteCoded, WriteCodedLine and the MORE pause; a
 // local session sends nothing and the cursor stays in the window.

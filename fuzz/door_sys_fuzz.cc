@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR.SYS on arbitrary bytes (BBS type DOORSYS).
 #include <cstddef>
 #include <cstdint>

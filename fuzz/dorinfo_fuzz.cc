@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DORINFO reader on arbitrary bytes, for the three BBS types that use it.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one body of every drop-file harness: the input is the drop file's
 // bytes, ReadDropFileBytes reads them for the chosen BBS type in memory, and
 // what it returns must hold the rules every reader shares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared plumbing of the fuzz harnesses: a private scratch directory for the
 // files a parser reads, running code that may stop the program, and putting
 // the process-wide state back to what a fresh run starts with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // info.bbs on arbitrary bytes (BBS type PHOENIX).
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JUMPER.DAT on arbitrary bytes (BBS type 2AM).
 #include <cstddef>
 #include <cstdint>

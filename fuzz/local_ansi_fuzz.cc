@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local ANSI interpreter on arbitrary bytes, fed in pieces so that its
 // state is carried across calls (sequences split anywhere). The cursor stays
 // inside the window whatever arrives.

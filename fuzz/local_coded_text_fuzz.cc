@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local colour-code writers on arbitrary text: the characters that are
 // not codes reach the screen, in colours the screen can hold.
 #include <cstddef>

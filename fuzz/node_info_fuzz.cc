@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's node information file on arbitrary bytes: fourteen lines of at most
 // thirty characters, each the start of a line of the file in order.
 #include <cstddef>

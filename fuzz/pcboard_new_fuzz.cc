@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCBoard.Sys in its later binary layout (BBS types PCB14 and PCB15) on
 // arbitrary bytes.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCBOARD.SYS in its old binary layout (BBS type PCB12) on arbitrary bytes.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's player file on arbitrary bytes. The first two bytes pick the record
 // number (16 bits, negative ones included), the next one or more bytes a new
 // weapon name, gold and strength; the rest is player.dat. A record that is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SFDOORS.DAT on arbitrary bytes (BBS type SPITFIRE).
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole shop visit from the caller's side: arbitrary bytes as keys (the
 // sysop's function keys included) against one of a few player records, in a
 // local session on the scripted keyboard. Every visit must end through a

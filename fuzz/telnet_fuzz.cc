@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The telnet decoder on arbitrary bytes from the peer. What it takes out of
 // the stream must not depend on how the stream was split into reads; every
 // reply is a whole command and no longer than what it answers; and data

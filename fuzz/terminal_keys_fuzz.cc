@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal's bytes as PC keys, on arbitrary bytes, on both sides. Decoding
 // does not depend on how the bytes were split into reads. From the sysop's
 // terminal only what a PC keyboard can type comes out: an extended key has a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line reader on arbitrary bytes. The first byte picks the cut length;
 // the rest is the file. Every line must be cut to the length and hold no CR,
 // LF or Ctrl-Z; every read must move on until the text is at its end; and the

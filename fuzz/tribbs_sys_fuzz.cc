@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TRIBBS.SYS on arbitrary bytes (BBS type TRIBBS).
 #include <cstddef>
 #include <cstdint>

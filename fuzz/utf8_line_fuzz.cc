@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UTF-8 line on arbitrary bytes. Decoding does not depend on how the
 // bytes were split into reads; and PC text without escape sequences sent as
 // UTF-8 and read back is the same PC text.

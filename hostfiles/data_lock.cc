@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostfiles/data_lock.h"
 
 #include <algorithm>

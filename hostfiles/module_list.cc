@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostfiles/module_list.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostfiles/node_info.h"
 
 #include "doorkit/platform/file_lookup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's info.<node>: 14 lines of at most 30 characters.
 #pragma once
 

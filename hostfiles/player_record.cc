@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostfiles/player_record.h"
 
 #include <sys/stat.h>

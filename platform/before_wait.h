@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What must be done before the program waits for anything: queued output is
 // handed on, so that nothing written before a wait is still held back while
 // the program sleeps, and the terminal view draws the screen as it stands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time of day, the date and waits. A test clock replaces the real one: its
 // waits advance it at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/test_hooks.h"
 

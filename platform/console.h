@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local text console: every local output of the program goes to the one
 // in-memory TextScreen. The console only writes cells and counts its changes
 // (the screen's generation); it knows nothing of who shows it. Coordinates of WhereX/WhereY/GotoXY are 1-based inside the window.

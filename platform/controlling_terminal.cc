@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/controlling_terminal.h"
 
 #include <sys/stat.h>

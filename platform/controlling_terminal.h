@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which terminal is whose: the controlling terminal (/dev/tty) is the one the
 // sysop's view is drawn on, unless the board made the caller's line that
 // terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded counted strings: a length and at most Max characters, no terminator.
 // Every store cuts to Max. Characters are bytes (the PC character set), so
 // any byte value, NUL included, may be held.

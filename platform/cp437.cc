@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/cp437.h"
 
 #include <array>

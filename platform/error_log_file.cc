@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/error_log_file.h"
 
 #include <unistd.h>

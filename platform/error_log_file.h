@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ERROR.LOG in the current directory: the file that the records of the
 // program's ends and of its start-up failures are appended to. Found as
 // ERROR.LOG or under any letter case, created as ERROR.LOG when there is none;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A death by a fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
 // SIGSYS, SIGTRAP: a fault inside the program) is its last act, and the
 // handler does what can still be done with the calls a signal handler may

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/fault_codes.h"
 
 namespace doorkit {

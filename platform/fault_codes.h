@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The codes a program on the kit ends with when it does not end in order:
 // the fault codes the file operations return and RaiseFault ends the
 // program with, and the exit codes of the other unusual ends. ERROR.LOG

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a failed or refused file operation is told: the run-time layer's
 // error code of an errno value, and the note saying why a file was refused
 // when the code alone does not tell. Shared by the file layer, the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/file_lookup.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the files whose names the system spells in a fixed case.
 // The name is tried exactly first; when that does not exist, the directory is
 // searched for an entry whose name matches ignoring letter case. Files that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/file_ops.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Existence, exclusive creation, appending, erasure and whole replacement of
 // single files (the lock files beside KESH's data files, the logs that are
 // appended to, and KESH's module list).

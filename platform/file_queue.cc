@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/file_queue.h"
 
 #include <fcntl.h>

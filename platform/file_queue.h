@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A queue among the program's own processes in front of a data file's lock
 // file: an advisory lock (flock) on the data file itself. Other programs
 // ignore it, so it decides nothing about the lock file; it only lets the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/file_wait.h"
 
 #include <sys/inotify.h>

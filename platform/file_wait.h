@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wait for a file to go: the lock files beside KESH's data files are
 // waited for with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/inherited_fds.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The descriptors the program was started with. A board hands the door its
 // line as descriptors (standard input and output, or the number in a
 // DOOR32.SYS); one the board did not in fact pass on must be told apart from

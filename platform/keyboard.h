@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local keyboard: the sysop's terminal keys as PC keys (platform/
 // terminal_keys.h turns the terminal's bytes into them). Printable bytes
 // arrive as themselves, Enter as 13, Backspace as 8, Esc as 27; F1-F10 as an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the running program lives, what it is called, and the parameters
 // it was started with.
 #pragma once

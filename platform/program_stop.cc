@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/program_stop.h"
 
 #include "doorkit/platform/before_wait.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program stop: the exit-handler chain, the termination state and faults.
 //
 // One handler is installed at a time; whoever installs one keeps the handler

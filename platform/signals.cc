@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/signals.h"
 
 #include "doorkit/platform/program_stop.h"

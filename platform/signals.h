@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hang-up, terminate and interrupt signals turned into orderly stops: the
 // handlers only note what arrived and wake any wait; the door's key wait and
 // line operations act on it (a hang-up is a lost carrier, a terminate or an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/spare_descriptors.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Descriptors held in reserve for the end of a visit. A board's limit on
 // open files (RLIMIT_NOFILE) is met at the start, when it can still stop
 // the visit before anything is bought, not at the write-back: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/sysop_message.h"
 
 #include <sys/stat.h>

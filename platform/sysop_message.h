@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages for the sysop about a start-up that cannot go on, a port that
 // cannot be opened, a fault or another stop. The local screen shows them;
 // when no local view shows that screen (a board started the door without a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/terminal_keys.h"
 
 #include <cstring>

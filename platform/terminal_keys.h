@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal's bytes as the keys of a PC keyboard, on either side of the
 // session: the sysop's terminal and the caller's. Terminals send a key as a
 // character, a control code or an escape sequence; the PC gives a character

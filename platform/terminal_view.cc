@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/terminal_view.h"
 
 #include <fcntl.h>

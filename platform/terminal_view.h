@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live view of the in-memory screen on the sysop's terminal, the
 // controlling terminal (/dev/tty). The view only reads the screen: it draws
 // it before the program waits (through the wait hooks) and once more when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's hooks for tests, kept out of the installed headers: a
 // scripted keyboard, a fresh screen, a program stop that throws instead of
 // ending the process, a test clock, and the process-wide state put back.

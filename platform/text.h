@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text rules shared by every subsystem: upper-casing, the number conversion
 // and the decimal text of a number.
 #pragma once

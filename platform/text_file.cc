@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/text_file.h"
 
 #include "doorkit/platform/program_stop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text files read line by line, text files written with CR LF, and files of
 // fixed-size records. Operations return 0 or the fault code of the failure
 // (platform/fault_codes.h: FaultFileNotFound, FaultPathNotFound,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8, the encoding of every terminal and file name this program meets
 // outside the PC character set: the one encoder and the one decoder.
 #pragma once

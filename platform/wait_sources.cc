@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/wait_sources.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every wait of the program watches besides what it waits for itself:
 // the sysop's keyboard (its bytes are read as they come, so that a key's
 // sequence is told apart from keys typed after it, and an unfinished one

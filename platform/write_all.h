@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a run of bytes to a descriptor until every byte is out: the one way
 // the program's writers (files, the terminal, the caller's line, stderr) hand
 // bytes to the kernel when they want them all written.

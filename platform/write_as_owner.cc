@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/write_as_owner.h"
 
 #include <grp.h>

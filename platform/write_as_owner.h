@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program run as root writes into a directory another user owns (KESH's
 // directory, and the files its node control file names) only what that user
 // could write there: from the start to the end of each such write its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS comm type 1: a serial line the BBS has already opened, handed
 // over as a descriptor. It is set raw and made non-blocking for the session
 // (its modem control and flow control stay as the BBS set them), put back as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open line as the drivers share it: the descriptors, what must be put
 // back at close, the carrier state, the receive buffer and the 2048-byte
 // transmit ring. Internal to the serial transport.

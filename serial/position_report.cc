@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/serial/position_report.h"
 
 namespace doorkit {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's answer to a cursor-position request, ESC [ row ; column R,
 // found in what the caller's line delivers so that it can be taken out
 // before the bytes become keys.

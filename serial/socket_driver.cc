@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS comm type 2: the caller's TCP socket, inherited from the BBS,
 // with telnet spoken on it. The descriptor stays the BBS's: it is read and
 // written without waiting call by call, its flags are not changed, and it is

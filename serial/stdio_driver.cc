@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line a Linux BBS hands a native door: the caller on standard input and
 // output. Set raw for the session unless the BBS has set it up itself.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telnet on the caller's socket: the commands and subnegotiations taken out
 // of what arrives, the options a door needs offered once, and 255 doubled in
 // what is sent. The decoder is a state machine that keeps its place across

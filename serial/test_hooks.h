@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial transport's hook for tests, kept out of the installed headers.
 #pragma once
 

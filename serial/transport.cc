@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial operations over the selected driver: the settings the door hands
 // over, opening and closing, the transmit ring and the receive buffer, the
 // carrier, and the telnet and UTF-8 layers between the door and the line.

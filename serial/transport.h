@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial transport: one set of line operations over the drivers.
 //   internal  - a serial tty device through termios (COM1-COM4 are
 //               /dev/ttyS0-/dev/ttyS3 unless mapped to another device;

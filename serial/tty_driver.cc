@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial tty devices through termios: the internal driver's ports and the
 // DigiBoard ports, and the descriptor helpers the other drivers share.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bit rate on a tty: Linux's arbitrary-rate interface (termios2 with
 // BOTHER). Apart from the rest of the tty code because its kernel structures
 // cannot share a translation unit with the C library's termios.

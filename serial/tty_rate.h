@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bit rate on a tty through Linux's arbitrary-rate interface. Free of the
 // C library's termios, whose structures clash with the kernel's.
 #pragma once

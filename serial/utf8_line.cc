@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/serial/utf8_line.h"
 
 #include "doorkit/platform/cp437.h"

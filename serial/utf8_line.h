@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller whose terminal speaks UTF-8: the PC characters the door sends go
 // out as UTF-8, and UTF-8 typed by the caller comes back as PC characters.
 // Control characters and escape sequences pass unchanged, so colour and

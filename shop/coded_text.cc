@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shop/coded_text.h"
 
 #include "doorkit/platform/console.h"

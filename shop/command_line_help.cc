@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shop/command_line_help.h"
 
 #include <string>

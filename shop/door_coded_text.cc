@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The coded-text writers through the door: the caller and the local screen
 // get the same text, a colour code becoming a foreground change.
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZEZERAD: Rahkar's pet shop for KESH.
 #include "doorkit/door/program_start.h"
 #include "shop/command_line_help.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shop/module_main.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shop/module_state.h"
 
 using namespace doorkit;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's state, alive until the program ends.
 #pragma once
 

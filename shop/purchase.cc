@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The B choice of the shop menu: buying one of Rahkar's animals.
 #include <string>
 

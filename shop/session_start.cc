@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shop session for one caller on one node, and the module's exit handler,
 // which writes the visit's changes back into the player's record however the
 // program ends.

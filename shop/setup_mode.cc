@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Setup mode: the sysop's local dialogue that enters the shop into KESH's
 // module list or takes it out again. Local screen and keyboard only; no door.
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shop/shop_visit.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shop/visit_log.h"
 
 #include <cerrno>

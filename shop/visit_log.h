@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The visit log (LOGFILE in the node control file): one line per visit,
 // appended as the visit ends to a file that several nodes may share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_sample_kesh: writes a small KESH directory to try the shop in, away
 // from a live game: a player.dat of a few players, the node information file
 // of the visiting player, the node control file (for a local logon or for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // show_player: prints the records of KESH's player.dat as the shop sees them,
 // the fields it reads and writes: the weapon's number and name, the gold,
 // the strength and the sex the shop addresses the player by. It only reads

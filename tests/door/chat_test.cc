@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's chat (F2) in rows 19 to 24: the header, the prompts, word wrap
 // past column 75, the two halves of the chat area, and key 3 afterwards.
 #include "doorkit/door/chat.h"

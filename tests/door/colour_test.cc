@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour and cursor changes: the sequences the caller receives byte for
 // byte, and the same change on the local screen.
 #include "doorkit/door/colour.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared set-up of the door output, colour and input tests: a door session
 // as DoorStart leaves it (local unless a test opens a line), the in-memory
 // console with the session's window, scripted keys, the test clock, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Environment detection: the multitasker report, and the RIP query over a
 // real pseudo-terminal line under the test clock.
 #include <gtest/gtest.h>

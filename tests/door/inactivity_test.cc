@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inactivity time-out in the key wait, on the test clock: the warning
 // with its bell 30 seconds before the end, the end of the visit, a key of
 // either side starting the idle time anew, and nothing of it while it is off.

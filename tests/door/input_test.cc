@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from the caller and the sysop: the special keys of DoorReadKey, the
 // rounds of the wait, function keys, signals and a lost carrier.
 #include "doorkit/door/input.h"

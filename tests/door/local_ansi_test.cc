@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local ANSI interpreter on the in-memory console: colours, cursor
 // moves, clearing, tabs, and sequences split, abandoned or cut short.
 #include "doorkit/door/local_ansi.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the door writes to the caller is held back only until the door waits:
 // at the start of every wait (a delay, a time slice, the key wait, the
 // "<More>" pause, the RIP query's wait, the program's end) the caller already

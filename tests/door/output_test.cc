@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door output: both sides, the line count and its "<More>" pause, the
 // local screen switched off, clearing, and the door text device.
 #include "doorkit/door/output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session clock: elapsed time and the minutes left come from the
 // monotonic clock, so that a time of day that jumps (midnight, daylight
 // saving, the clock set by hand) changes nothing of the caller's time.

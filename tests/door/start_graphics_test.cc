@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's start-up for callers of each display kind, the multitasker kind
 // it settles on, and the video mode its exit handler puts back.
 #include <gtest/gtest.h>

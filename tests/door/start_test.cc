@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's start-up on the fakes: a local session with the local logon on
 // the scripted keyboard, a remote one on a pseudo-terminal, the port failure,
 // and the exit handler in the chain.

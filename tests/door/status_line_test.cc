@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's status line, the time limit it watches and the function keys,
 // on the in-memory console with the test clock, in a local session.
 #include "doorkit/door/status_line.h"

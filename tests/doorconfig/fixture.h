@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh door record, console, keyboard, test clock and temporary directory
 // for each test of the control-file and drop-file readers.
 #pragma once

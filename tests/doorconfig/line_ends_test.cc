@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drop files written on this system end their lines with a line feed alone:
 // every reader takes such a file line by line, as it takes one whose lines
 // end in CR LF. The readers are fed the bytes themselves: what they return

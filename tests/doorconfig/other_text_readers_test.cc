@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SFDOORS.DAT, JUMPER.DAT, TRIBBS.SYS and info.bbs.
 #include <map>
 

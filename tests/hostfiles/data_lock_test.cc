@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock file beside a data file: taken at once, waited for, taken over
 // when stale, never held by two processes at once, and a holder that hangs
 // holding the next process no longer than about a second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's info.<node>: fourteen lines of at most thirty characters.
 #include "hostfiles/node_info.h"
 

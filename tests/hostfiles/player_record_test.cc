@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's player.dat: the five fields at their packed offsets, every other
 // byte carried through, and the faults of a missing file or record.
 #include "hostfiles/player_record.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example doors of the kit (examples/), built against an installed copy
 // of the kit by the KitInstall test, each through a scripted visit: the
 // Lantern on a terminal of its own (a local logon, the prompt, the menu in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # install_and_build_example.sh BUILD_DIR OUT_DIR SOURCE_DIR CXX
 #
 # Installs the build into OUT_DIR/prefix as a sysop or a door author would

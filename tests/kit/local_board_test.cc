@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local board (tools/local_board): what it takes off a connection it
 // hands over, and whole visits of the shop through it
 // by a telnet caller on both of a Linux board's routes, a hang-up, nodes

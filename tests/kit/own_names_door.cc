@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A door with names of its own that the kit once exported globally:
 // KeyPressed, Delay and Line. Built by the install test with every
 // installed header of the kit included first (-include) and linked against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The order of what runs before a wait: output is handed on before anything
 // is drawn, whichever was set up first, so the caller's answer never waits
 // for the sysop's screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/platform/fatal_signal.h"
 
 #include <gtest/gtest.h>

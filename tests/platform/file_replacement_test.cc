@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file replacement: the new copy is a file of the door's own beside the
 // file it replaces, with the old one's owner, group and mode, and a list that
 // is a link is replaced where it points.

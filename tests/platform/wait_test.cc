@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The waits with the real clock: a hang-up, terminate or interrupt signal
 // ends any wait at once by stopping the program (while the exit handlers
 // run, the wait is kept whole), the wait for a file to go ends the

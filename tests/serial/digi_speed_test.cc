@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the multiport (DigiBoard) driver differs from the internal one on a
 // tty: it leaves the rate the board set, and it drops bytes received with a
 // framing or parity fault instead of handing them on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line tests' pseudo-terminal pair (support/pty_pair.h), what the door's
 // end of the line reads, and comparing terminal modes.
 #pragma once

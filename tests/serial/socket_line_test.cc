@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An inherited socket as the caller's line (DOOR32.SYS comm type 2) and an
 // inherited serial descriptor (comm type 1).
 #include <gtest/gtest.h>

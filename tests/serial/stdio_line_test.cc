@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard input and output line, run in a child process whose fds 0 and
 // 1 are the far end of a pseudo-terminal or of pipes.
 #include <gtest/gtest.h>

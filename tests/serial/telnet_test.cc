@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorkit/serial/telnet.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The internal driver on a real pseudo-terminal mapped as COM1.
 #include <gtest/gtest.h>
 

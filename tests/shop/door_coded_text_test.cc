@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The coded-text writers through the door and the MORE pause.
 #include <gtest/gtest.h>
 

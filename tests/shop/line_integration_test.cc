@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole stretch of a session over a real line: a pseudo-terminal as COM1,
 // coloured coded text read byte for byte at the caller's end, keys typed
 // there, everything mirrored on the local screen, and the caller hanging up.

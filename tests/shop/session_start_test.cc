@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session's start-up and the module's exit handler on the fakes: which
 // handlers run for a stop at each stage, the guard on the write-back, the
 // relock's full stale wait, and a stop from inside the module's handler.

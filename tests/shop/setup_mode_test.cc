@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Setup mode on the scripted keyboard: the directory prompt, the verdict, the
 // fresh install and the removal menu, checked on the local screen and in the
 // module list.

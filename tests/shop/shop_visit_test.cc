@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Visits to Rahkar's shop over a real line: the caller's keys typed at the far
 // end of a pseudo-terminal, the bytes the caller receives read there, and the
 // player's record in memory afterwards.

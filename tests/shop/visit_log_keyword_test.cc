@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LOGFILE, the shop's own keyword of the node control file: read through the
 // door's keyword hook, kept whole, and refused without a file's path.
 #include <gtest/gtest.h>

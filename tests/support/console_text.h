@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the in-memory console shows, in the forms the tests compare: rows
 // without their trailing blanks, the screen as lines or as one text read
 // across the wraps, and the colours of a cell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide state below the shop put back for a test of the door or
 // of what runs on it, and the session record a test starts from.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local board (zezerad-local-board) run as a sysop runs it, for tests
 // that call a door through it: started on a free port of 127.0.0.1 with its
 // options and the door's command, called by a telnet client, its log read,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide state of the platform layer put back as a test starts
 // and left as the next test expects it when a test ends: a fresh
 // in-memory console and scripted keyboard, the program stop in its test mode

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZEZERAD as a sysop runs it, which also writes the in-memory screen to a
 // file each time the sysop's view is about to draw it: the end-to-end tests
 // compare what the terminal shows with the screen it was drawn from.

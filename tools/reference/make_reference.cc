@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_reference: the door kit's reference, written from its public headers.
 //
 //   make_reference OUT_DIR SOURCE_DIR HEADER...
@@ -145,7 +146,9 @@ Header ReadHeader(const std::string& sourceDir, const std::string& path) {
     ++lineNo;
     const std::string trimmed = Trim(line);
     if (!seenPragma) {
-      if (StartsWith(trimmed, "//")) header.intro.push_back(CommentText(trimmed));
+      // The licence line is for tools that read licences, not for readers.
+      if (StartsWith(trimmed, "//") && !StartsWith(trimmed, "// SPDX-License-Identifier:"))
+        header.intro.push_back(CommentText(trimmed));
       if (trimmed == "#pragma once") seenPragma = true;
       continue;
     }
