@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the door writes in a visit: the shop's screens as the door's colour
 // operations turn them into ANSI (colour changes, clears, line ends), for the
 // in-process benchmarks.

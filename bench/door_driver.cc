@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole-process measurements: the real ZEZERAD binary driven over
 // pseudo-terminals the way a BBS and a caller drive it, against trivial
 // reference programs measured in the same run.
@@ -51,10 +52,12 @@
 #include <system_error>
 #include <vector>
 
+#include "doorkit/serial/telnet.h"
 #include "proc_sample.h"
-#include "serial/telnet.h"
 #include "tests/support/programs.h"
 #include "tests/support/pty_pair.h"
+
+using namespace doorkit;
 
 namespace {
 

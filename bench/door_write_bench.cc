@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bulk output: DoorWrite to a line against a plain write() loop of the same
 // bytes in the same 80-byte pieces, both on a pseudo-terminal whose far end
 // is read as fast as it fills. The door's figure is its whole output path
@@ -17,12 +18,16 @@
 #include <vector>
 
 #include "bench/bench_text.h"
-#include "door/output.h"
-#include "door/session.h"
-#include "platform/console.h"
-#include "platform/terminal_view.h"
-#include "serial/transport.h"
+#include "doorkit/door/output.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "tests/support/pty_pair.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,13 +1,17 @@
+// SPDX-License-Identifier: MIT
 // LocalWriteAnsi on the in-memory screen: the shop's screens, and plain text.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench/bench_text.h"
-#include "door/local_ansi.h"
-#include "door/session.h"
-#include "platform/console.h"
-#include "platform/terminal_view.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/test_hooks.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many nodes of one KESH directory at once, with the real ZEZERAD binary:
 // each caller on a pseudo-terminal of its own (the node's DEVICE1), the
 // KESH directory made by the sample generator with a player for every node.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a running process has cost so far, from /proc: its time on a CPU and
 // its context switches (the voluntary ones are its wakeups).
 #pragma once

@@ -1,23 +1,62 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 # cmake -DSOURCE_DIR=... -P check_include_circles.cmake
 #
-# Fails when the files of one folder include each other in a circle. A file
-# pair (x.h with x.cc) counts as one unit: a.cc including b.h and b.cc
-# including a.h is a circle, as a.h and b.h including each other would be.
-# Units are peeled off while some unit includes no unit left; whatever cannot
-# be peeled off lies on a circle (or leads into one) and is named.
+# Fails on an include the layers do not allow, and on files of one folder
+# that include each other in a circle.
+#
+# The layers: platform <- serial <- doorconfig <- door, the door kit, whose
+# headers are included under one root (doorkit/<folder>/<header>.h); then
+# hostfiles (on platform), and shop and tools on all of them. A file may
+# include headers of its own folder and of the folders below it, and a kit
+# header only through its root: "door/session.h" from doorconfig/ fails, as
+# "door/session.h" written without the root does anywhere.
+#
+# Within a folder a file pair (x.h with x.cc) counts as one unit: a.cc
+# including b.h and b.cc including a.h is a circle, as a.h and b.h including
+# each other would be. Units are peeled off while some unit includes no unit
+# left; whatever cannot be peeled off lies on a circle (or leads into one)
+# and is named.
+set(kit platform serial doorconfig door)
+set(below_platform "")
+set(below_serial platform)
+set(below_doorconfig platform serial)
+set(below_door platform serial doorconfig)
+set(below_hostfiles platform)
+set(below_shop ${kit} hostfiles)
+set(below_tools ${kit} hostfiles)
 set(failures "")
-foreach(folder platform serial door doorconfig hostfiles shop tools)
-  file(GLOB files ${SOURCE_DIR}/${folder}/*.cc ${SOURCE_DIR}/${folder}/*.h)
+foreach(folder ${kit} hostfiles shop tools)
+  set(allowed ${folder} ${below_${folder}})
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.cc ${SOURCE_DIR}/${folder}/*.h)
   set(units "")
   foreach(file ${files})
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
     get_filename_component(unit ${file} NAME_WLE)
     list(APPEND units ${unit})
-    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"${folder}/[^\"]+\"")
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]+[\"<]")
     foreach(line ${lines})
-      string(REGEX MATCH "\"${folder}/([^\"/]+)\\.[a-z]+\"" found "${line}")
-      if(found AND NOT CMAKE_MATCH_1 STREQUAL unit)
-        list(APPEND "edges_${folder}_${unit}" ${CMAKE_MATCH_1})
+      if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]+[\"<]([^\">]+)[\">]")
+        continue()
+      endif()
+      set(header ${CMAKE_MATCH_1})
+      set(to "")
+      if(header MATCHES "^doorkit/([a-z]+)/([^/]+)\\.[a-z]+$")
+        set(to ${CMAKE_MATCH_1})
+        set(target_unit ${CMAKE_MATCH_2})
+      elseif(header MATCHES "^(platform|serial|doorconfig|door)/")
+        set(failures "${failures}\n  ${name}: ${header}: a header of the kit is included as doorkit/${header}")
+        continue()
+      elseif(header MATCHES "^(hostfiles|shop)/([^/]+)\\.[a-z]+$")
+        set(to ${CMAKE_MATCH_1})
+        set(target_unit ${CMAKE_MATCH_2})
+      else()
+        continue()
+      endif()
+      if(NOT to IN_LIST allowed)
+        set(failures "${failures}\n  ${name}: ${header}: ${folder}/ may use only ${allowed}")
+      elseif(to STREQUAL folder AND NOT target_unit STREQUAL unit)
+        list(APPEND "edges_${folder}_${unit}" ${target_unit})
       endif()
     endforeach()
   endforeach()
@@ -48,10 +87,10 @@ foreach(folder platform serial door doorconfig hostfiles shop tools)
       endif()
     endforeach()
     string(REPLACE ";" ", " to "${to}")
-    set(failures "${failures}\n  ${folder}/${unit} includes ${to}")
+    set(failures "${failures}\n  ${folder}/${unit} includes ${to} (a circle)")
   endforeach()
 endforeach()
 if(failures)
-  message(FATAL_ERROR "include circles inside a folder:${failures}")
+  message(FATAL_ERROR "includes the layers do not allow:${failures}")
 endif()
-message(STATUS "no include circle inside a folder")
+message(STATUS "every include keeps to the layers, and no folder's files include each other in a circle")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 # cmake -DSOURCE_DIR=... -DHEADERS=<kit/headers.cmake> -P check_kit_headers.cmake
 #
@@ -7,7 +8,7 @@ cmake_minimum_required(VERSION 3.20)
 # another door gets installed.
 include(${HEADERS})
 set(failures "")
-set(pattern "#include \"((platform|serial|door|doorconfig)/[^\"]+)\"")
+set(pattern "#include [\"<]doorkit/((platform|serial|door|doorconfig)/[^\">]+)[\">]")
 
 function(zz_check_file file allowed_what)
   file(STRINGS ${file} lines REGEX "${pattern}")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 # cmake -DSOURCE_DIR=... -DHEADERS=<kit/headers.cmake> -DGENERATOR=<make_reference> -DOUT=<dir>
 #       -P check_reference.cmake

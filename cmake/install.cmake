@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where, and the .deb CPack makes from the same
 # rules (`cpack -G DEB` in the build directory). Two components: the program
 # (ZEZERAD, the sample generator, their manual pages, the docs) and the door
@@ -22,6 +23,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/door-kit.md DESTINATION ${ZZ_KIT_DOCDIR
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/reference/ DESTINATION ${ZZ_KIT_DOCDIR}/reference COMPONENT kit
         FILES_MATCHING PATTERN "*.md")
 install(FILES ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/lantern_door.cc
+              ${PROJECT_SOURCE_DIR}/examples/signpost_door.cc ${PROJECT_SOURCE_DIR}/examples/watchtower_door.cc
         DESTINATION ${ZZ_KIT_DOCDIR}/examples COMPONENT kit)
 
 # Manual pages and the changelog go compressed, as Debian wants them (man

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # CPack post-build script: each -dbgsym package CPack makes is brought to the
 # form Debian's own have. Its md5sums name the files by their place in the
 # package (CPack writes the staging directory's absolute paths, which no

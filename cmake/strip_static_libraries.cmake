@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # CPack pre-build script: the static libraries of a package lose their
 # debugging information (their symbols stay, so doors still link them). A
 # build's own `cmake --install` keeps what its build type gave them.

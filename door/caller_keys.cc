@@ -1,12 +1,16 @@
-#include "door/caller_keys.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/door/caller_keys.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "door/session.h"
-#include "platform/clock.h"
-#include "platform/terminal_keys.h"
-#include "serial/transport.h"
+#include "doorkit/door/session.h"
+#include "doorkit/door/test_hooks.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/terminal_keys.h"
+#include "doorkit/serial/transport.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -73,3 +77,5 @@ void ResetCallerKeysForTests() {
   gNext = 0;
   gLastByteMs = 0;
 }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's key presses, made of the bytes the line gives: each byte is a
 // key as it stands, except that an escape sequence a terminal sends for one
 // key (cursor, function, Home, End, Insert, Delete, PgUp, PgDn keys) is one
@@ -9,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+
+namespace doorkit {
 
 struct CallerKey {
   bool extended = false;  // an extended key: code is its PC scan code
@@ -23,5 +26,5 @@ bool CallerKeysQueued();
 // When what is unfinished (ESC alone, a sequence begun) ends without more
 // bytes: a moment of MonotonicMs(), kNoDeadline when nothing is unfinished.
 std::int64_t CallerKeysDeadlineMs();
-// Tests: nothing decoded or unfinished.
-void ResetCallerKeysForTests();
+
+}  // namespace doorkit

@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: MIT
 // The caller's line and the sysop's screen as door output reaches them.
-#include "door/caller_line.h"
+#include "doorkit/door/caller_line.h"
 
-#include "door/local_ansi.h"
-#include "door/session.h"
-#include "platform/console.h"
-#include "platform/program_stop.h"
-#include "serial/transport.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/serial/transport.h"
+
+namespace doorkit {
 
 void SendRemote(std::string_view text) {
   if (!SerialCarrier()) CarrierLost();
@@ -32,3 +35,5 @@ void CarrierLost() {
   Door.CarrierDropped = 1;
   StopProgram(0);
 }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two halves every door text goes to, with nothing counted or paused:
 // the caller's line (while the carrier holds) and the sysop's screen as the
 // door shows its text there. The door's writers, the colour sequences and
@@ -5,6 +6,8 @@
 #pragma once
 
 #include <string_view>
+
+namespace doorkit {
 
 // The text to the caller's line; a lost carrier ends the visit first.
 void SendRemote(std::string_view text);
@@ -16,3 +19,5 @@ void ShowLocal(std::string_view text);
 void SkipLocalText(std::string_view text);
 // The caller has gone: a notice on the sysop's screen and an orderly stop.
 [[noreturn]] void CarrierLost();
+
+}  // namespace doorkit

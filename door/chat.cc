@@ -1,17 +1,20 @@
+// SPDX-License-Identifier: MIT
 // The sysop's chat with the caller in rows 19 to 24 of the screen, used as two
 // halves (19-21 and 22-24): the half ahead is cleared before the text reaches
 // it, and past row 24 the text carries on at row 19, over the header.
-#include "door/chat.h"
+#include "doorkit/door/chat.h"
 
 #include <cstdint>
 #include <string>
 
-#include "door/colour.h"
-#include "door/input.h"
-#include "door/local_ansi.h"
-#include "door/output.h"
-#include "door/session.h"
-#include "platform/console.h"
+#include "doorkit/door/colour.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/output.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -118,3 +121,5 @@ void SysopChat() {
   // open, it would swallow the next text the application shows.
   if (Door.LocalAnsi) LocalAnsiReset();
 }
+
+}  // namespace doorkit

@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: MIT
 // The sysop's chat with the caller.
 #pragma once
+
+namespace doorkit {
 
 // The sysop's chat (F2): a split screen where both sides type, the sysop's
 // keys in light cyan, the caller's in yellow, with word wrap; Esc ends it.
@@ -11,3 +14,5 @@ void ChatLineBreak(int flag);
 // Clears rows firstRow to lastRow from column to the right edge, on the
 // caller's screen and the sysop's.
 void ClearRows(int column, int firstRow, int lastRow);
+
+}  // namespace doorkit

@@ -1,14 +1,17 @@
+// SPDX-License-Identifier: MIT
 // Colour and cursor changes: the shortest ANSI sequence that takes the
 // caller's screen from the colours it shows (RemoteFore, RemoteBack) to the
 // ones wanted, and the same change on the local screen.
-#include "door/colour.h"
+#include "doorkit/door/colour.h"
 
 #include <string>
 
-#include "door/caller_line.h"
-#include "door/session.h"
-#include "platform/console.h"
-#include "platform/text.h"
+#include "doorkit/door/caller_line.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/text.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -128,3 +131,5 @@ void DoorGotoXY(int column, int row) {
   Door.LineCounter = static_cast<std::int16_t>(row);
   if (!Door.LocalMode) SendRemote("\x1b[" + NumberText(row) + ";" + NumberText(column) + "f");
 }
+
+}  // namespace doorkit

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 // Colour and cursor sequences: the shortest ANSI sequence to the caller, the
 // same change on the local screen.
 #pragma once
+
+namespace doorkit {
 
 void DoorSetForeground(int colour);  // 0-31
 void DoorSetBackground(int colour);  // 0-7
@@ -14,3 +17,5 @@ void DoorGotoXY(int column, int row);
 // colour).
 void SetLocalFore(int colour);
 void SetLocalBack(int colour);
+
+}  // namespace doorkit

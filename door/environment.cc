@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Environment detection: which multitasker the door runs under, DESQview
 // awareness, the caller's RIP answer and the start-up report.
 //
@@ -5,17 +6,19 @@
 // so the key wait's time slice is the blocking wait of the door input, and the
 // DESQview calls do nothing. The report texts stay as they are, so a sysop who
 // knows them from other boards reads the same line.
-#include "door/environment.h"
+#include "doorkit/door/environment.h"
 
-#include "door/caller_line.h"
-#include "door/colour.h"
-#include "door/input.h"
-#include "door/output.h"
-#include "door/session.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/counted_string.h"
-#include "serial/transport.h"
+#include "doorkit/door/caller_line.h"
+#include "doorkit/door/colour.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/output.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/serial/transport.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -140,3 +143,5 @@ void ReportEnvironment(std::string_view driverText) {
   DoorSetColour(7, 0);
   GiveTimeSlice();
 }
+
+}  // namespace doorkit

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Environment detection: the multitasker, DESQview awareness, RIP, the report.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+namespace doorkit {
 
 // Notes that no multitasker is there to share time with (Linux shares it);
 // every door calls it once at start-up.
@@ -19,3 +22,5 @@ bool DetectRip();
 // Shows the multitasker found and, for the FOSSIL and DigiBoard drivers,
 // driverText on the sysop's screen.
 void ReportEnvironment(std::string_view driverText);
+
+}  // namespace doorkit

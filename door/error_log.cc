@@ -1,23 +1,28 @@
-#include "door/error_log.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/door/error_log.h"
 
 #include <string>
 #include <vector>
 
-#include "door/session.h"
-#include "platform/clock.h"
-#include "platform/cp437.h"
-#include "platform/console.h"
-#include "platform/error_log_file.h"
-#include "platform/program_stop.h"
-#include "platform/sysop_message.h"
-#include "platform/text.h"
-#include "platform/text_file.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/error_log_file.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/text_file.h"
+
+namespace doorkit {
 
 namespace {
 
 // The line of every exit-reason record in the file after the dated line
 // that names the node, which every record of the file starts with.
-constexpr const char* kExitRecordHeader = "ZEZERAD - Program Termination Record";
+std::string ExitRecordHeader() { return std::string(ProgramName()) + " - Program Termination Record"; }
 
 // A failed log ends the program with that I/O error's code; the exit chain
 // goes on from here, so the port is still released and the terminal restored.
@@ -38,9 +43,8 @@ std::string DateLine() {
 
 // The exit reason a record is written for: the exit code, or for an orderly
 // end (exit code 0) that the sysop should hear of, its own reason.
-constexpr std::int16_t kInactivityReason = 3;
 std::int16_t LoggedReason(const TerminationState& t) {
-  if (t.exitCode == 0 && Door.InactivityExpired) return kInactivityReason;
+  if (t.exitCode == ExitNormal && Door.InactivityExpired) return ExitInactivity;
   return t.exitCode;
 }
 
@@ -56,66 +60,20 @@ void ClearFault() {
 
 std::string ExitReasonText(std::int16_t code) {
   switch (code) {
-    case 0: return "Normal Termination";
-    case 1: return "Carrier Lost";
-    case 2: return "Time Limit Exceeded";
-    case 3: return "User Inactivity Timeout";
-    case 4: return "Cannot Find Dorinfo1.def";
-    case 5: return "Cannot Find ExitInfo.Bbs";
-    case 6: return "Directory Change/Read Error";
-    case 7: return "CTS Timeout";
-    case 8: return "Forced Exit via RAXIT Semaphore";
-    case 9: return "Cannot Find Door.Sys";
+    case ExitNormal: return "Normal Termination";
+    case ExitCarrierLost: return "Carrier Lost";
+    case ExitTimeLimit: return "Time Limit Exceeded";
+    case ExitInactivity: return "User Inactivity Timeout";
+    case ExitNoDorinfo: return "Cannot Find Dorinfo1.def";
+    case ExitNoExitInfo: return "Cannot Find ExitInfo.Bbs";
+    case ExitDirectoryError: return "Directory Change/Read Error";
+    case ExitCtsTimeout: return "CTS Timeout";
+    case ExitForcedBySemaphore: return "Forced Exit via RAXIT Semaphore";
+    case ExitNoDoorSys: return "Cannot Find Door.Sys";
     default: return NumberText(code);
   }
 }
 
-namespace {
-
-const char* FaultText(std::int16_t code) {
-  switch (code) {
-    case 2: return "File not found";
-    case 3: return "Path not found";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 6: return "Bad file handle";
-    case 12: return "Bad file access code";
-    case 15: return "Bad drive number";
-    case 16: return "Can't remove current dir";
-    case 17: return "Can't rename across drives";
-    case 100: return "Disk read error, read past eof on Typed File";
-    case 101: return "Disk write error";
-    case 102: return "File not assigned";
-    case 103: return "File not open";
-    case 104: return "File not open for input";
-    case 105: return "File not open for output";
-    case 106: return "Bad numeric format";
-    case 150: return "Disk is write-protected";
-    case 151: return "Unknown diskette unit";
-    case 152: return "Drive not ready";
-    case 153: return "Unknown command";
-    case 154: return "CRC error in data";
-    case 155: return "Bad drive request structure length";
-    case 156: return "Disk seek error";
-    case 157: return "Unknown diskette type";
-    case 158: return "Sector not found";
-    case 159: return "Printer out of paper";
-    case 160: return "Device write fault";
-    case 161: return "Device read fault";
-    case 162: return "Hardware failure";
-    case 200: return "Division by zero";
-    case 201: return "Range check";
-    case 202: return "Stack overflow";
-    case 203: return "Heap overflow (Not enough memory to run)";
-    case 204: return "Bad pointer operation";
-    case 205: return "Floating point overflow";
-    case 206: return "Floating point underflow";
-    case 207: return "Bad floating point operation";
-    default: return nullptr;
-  }
-}
-
-}  // namespace
 
 std::string ErrorCodeText(std::int16_t code) {
   const char* prefix = "UNKNOWN ERROR  :";
@@ -128,7 +86,7 @@ std::string ErrorCodeText(std::int16_t code) {
   } else if (code >= 200 && code <= 249) {
     prefix = "FATAL ERROR    :";
   }
-  const char* text = FaultText(code);
+  const char* text = FaultCodeText(code);
   return std::string(prefix) + (text ? std::string(text) : NumberText(code));
 }
 
@@ -153,7 +111,7 @@ void WriteErrorLog() {
     EchoToSysop({date, "Program Termination", reason});
     ErrorLogFile log = OpenErrorLogFile();
     WriteErrorLogLine(log, SysopRecordHeader());
-    WriteErrorLogLine(log, kExitRecordHeader);
+    WriteErrorLogLine(log, ExitRecordHeader());
     WriteErrorLogLine(log, " ");
     if (log.error != 0) {
       CloseErrorLogFile(log);
@@ -213,3 +171,5 @@ void WriteErrorLog() {
 void ErrorLogExitHandler() {
   if (!Termination().recorded) WriteErrorLog();
 }
+
+}  // namespace doorkit

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The error log: a record of a fault or a non-zero exit code in ERROR.LOG and
 // on the local screen.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+namespace doorkit {
 
 // Writes the record of the end now under way to ERROR.LOG and the sysop's
 // screen: a fault with its code, place and cause, or a non-zero exit code
@@ -20,3 +23,5 @@ void ErrorLogExitHandler();
 std::string ExitReasonText(std::int16_t code);
 std::string ErrorCodeText(std::int16_t code);
 std::string HexWord(std::uint16_t value);
+
+}  // namespace doorkit

@@ -1,15 +1,18 @@
+// SPDX-License-Identifier: MIT
 // The caller's idle time, measured on the monotonic clock from the start of
 // the key wait or the last key press, whichever came later.
-#include "door/inactivity.h"
+#include "doorkit/door/inactivity.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "door/caller_line.h"
-#include "door/session.h"
-#include "platform/clock.h"
-#include "platform/program_stop.h"
+#include "doorkit/door/caller_line.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/program_stop.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -63,3 +66,5 @@ std::int64_t InactivityDeadlineMs() {
   if (Door.InactivitySeconds == 0 || Door.ChatActive) return kNoDeadline;
   return gIdleSinceMs + LimitMs() - (gWarned ? 0 : kWarningLeadMs);
 }
+
+}  // namespace doorkit

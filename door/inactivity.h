@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's idle time in the key wait. With INACTIVITY set, a caller who
 // gives no key for that many seconds hears a bell and reads a warning 30
 // seconds before the end, and is then returned to the BBS as after a time-out
@@ -5,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+
+namespace doorkit {
 
 // A new idle period begins: the key wait starts.
 void InactivityRestart();
@@ -20,3 +23,5 @@ void InactivityCheck();
 // When InactivityCheck has something to do next (a moment of MonotonicMs()),
 // kNoDeadline when it has nothing.
 std::int64_t InactivityDeadlineMs();
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from the caller and the sysop, the wait for them, and carrier loss.
 //
 // The wait goes round by round: each round looks at the carrier, the line
@@ -15,21 +16,24 @@
 // a new second return at once until the status line has been drawn for it,
 // so an idle door wakes once a second, the status line's clock shows every
 // second, and a key is seen the moment it arrives.
-#include "door/input.h"
+#include "doorkit/door/input.h"
 
 #include <algorithm>
 
-#include "door/caller_keys.h"
-#include "door/caller_line.h"
-#include "door/inactivity.h"
-#include "door/session.h"
-#include "platform/before_wait.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
-#include "serial/transport.h"
+#include "doorkit/door/caller_keys.h"
+#include "doorkit/door/caller_line.h"
+#include "doorkit/door/inactivity.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/serial/transport.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -47,7 +51,6 @@ constexpr std::uint8_t kSwallowed = 1;  // Ctrl-A
 constexpr std::uint8_t kReplay = 14;    // Ctrl-N
 constexpr std::uint8_t kFirstFunctionScan = 59;  // F1
 constexpr std::uint8_t kLastFunctionScan = 68;   // F10
-constexpr int kReadPastEnd = 100;
 
 StatusLineHook gStatusLineHook = nullptr;
 SysopKeyHook gSysopKeyHook = nullptr;
@@ -274,7 +277,7 @@ std::uint8_t WaitForKey() {
       } else if (!remote && KeyboardFd() < 0 && !HangupReceived()) {
         // A local session without a keyboard: no key can ever come (a
         // terminal that went away is a hang-up, acted on above).
-        RaiseFault(kReadPastEnd, "waiting for a key in a local session, with no terminal to read it from");
+        RaiseFault(FaultReadError, "waiting for a key in a local session, with no terminal to read it from");
       }
       gSense.maybeReady = took;
       if (took) gSense.tookInput = true;
@@ -323,3 +326,5 @@ std::uint8_t DoorReadKey() {
     if (key != kSwallowed) return key;
   }
 }
+
+}  // namespace doorkit

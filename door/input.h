@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from the caller and the sysop, and the wait for them.
 //
 // A key of the caller's is a byte of the line as it stands, or, for an
@@ -8,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+
+namespace doorkit {
 
 // Waits for the next key from the caller or the sysop and returns it: the
 // caller's bytes (Enter as 13; a lone ESC as 27 once nothing has followed it
@@ -57,3 +60,5 @@ void SetSysopKeyHook(SysopKeyHook hook);
 // the key left 0, the extended key answers nothing and the wait goes on.
 using RemoteExtendedKeyHook = void (*)(std::uint8_t scan, std::uint8_t& key);
 void SetRemoteExtendedKeyHook(RemoteExtendedKeyHook hook);
+
+}  // namespace doorkit

@@ -1,11 +1,15 @@
+// SPDX-License-Identifier: MIT
 // The local ANSI interpreter: escape sequences in door texts become cursor
 // moves, clearing and colours of the local screen. Every other byte is drawn
 // as a cell of the screen model.
-#include "door/local_ansi.h"
+#include "doorkit/door/local_ansi.h"
 
 #include <string>
 
-#include "platform/console.h"
+#include "doorkit/door/test_hooks.h"
+#include "doorkit/platform/console.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -271,3 +275,5 @@ void CursorShow() {
 }
 
 void ResetLocalAnsiForTests() { gAnsi = Interpreter{}; }
+
+}  // namespace doorkit

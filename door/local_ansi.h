@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The local display: ANSI sequences in door texts interpreted onto the local
 // screen, and the local cursor's shape.
 #pragma once
 
 #include <string_view>
+
+namespace doorkit {
 
 // Shows the text on the local screen, acting on the escape sequences in it.
 // The interpreter keeps its state between calls, so a sequence may be split
@@ -19,6 +22,4 @@ int CharacterHeight();
 void CursorHide();
 void CursorShow();
 
-// Tests: the whole interpreter state back to its start values (the current
-// ANSI foreground and the saved position included).
-void ResetLocalAnsiForTests();
+}  // namespace doorkit

@@ -1,17 +1,21 @@
+// SPDX-License-Identifier: MIT
 // Door output: text to the caller over the line (unless the session is
 // local) and the same text on the sysop's screen, the line count behind the
 // "<More>" pause, clearing, and the door text device.
-#include "door/output.h"
+#include "doorkit/door/output.h"
 
-#include "door/caller_line.h"
-#include "door/colour.h"
-#include "door/input.h"
-#include "door/local_ansi.h"
-#include "door/session.h"
-#include "platform/console.h"
-#include "platform/counted_string.h"
-#include "platform/program_stop.h"
-#include "serial/transport.h"
+#include "doorkit/door/caller_line.h"
+#include "doorkit/door/colour.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/serial/transport.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -20,7 +24,6 @@ constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 constexpr std::string_view kClearToEol = "\x1b[K";
 constexpr std::string_view kMorePrompt = "<More>";
 constexpr std::string_view kScreenOffNotice = "Local screen mode turned off.";
-constexpr int kFileNotOpen = 103;
 
 // Every text of the door is a counted string: longer texts are cut.
 std::string_view Counted(std::string_view text) { return text.substr(0, String255::kMax); }
@@ -111,13 +114,13 @@ void DoorTextOpen() {
 }
 
 void DoorTextWrite(std::string_view text) {
-  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen, "writing the door's text output before it was opened");
+  if (!Door.DoorTextFile.open) RaiseFault(FaultFileNotOpen, "writing the door's text output before it was opened");
   for (char c : text) BufferTextChar(c);
   WriteOutTextBuffer();
 }
 
 void DoorTextWriteLine(std::string_view text) {
-  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen, "writing the door's text output before it was opened");
+  if (!Door.DoorTextFile.open) RaiseFault(FaultFileNotOpen, "writing the door's text output before it was opened");
   for (char c : text) BufferTextChar(c);
   BufferTextChar('\r');
   BufferTextChar('\n');
@@ -125,7 +128,7 @@ void DoorTextWriteLine(std::string_view text) {
 }
 
 void DoorTextFlush() {
-  if (!Door.DoorTextFile.open) RaiseFault(kFileNotOpen, "writing the door's text output before it was opened");
+  if (!Door.DoorTextFile.open) RaiseFault(FaultFileNotOpen, "writing the door's text output before it was opened");
   WriteOutTextBuffer();
 }
 
@@ -134,3 +137,5 @@ void DoorTextClose() {
   WriteOutTextBuffer();
   Door.DoorTextFile.open = false;
 }
+
+}  // namespace doorkit

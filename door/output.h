@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Door output: every text for the caller goes to the line (unless the session
 // is local) and to the sysop's screen at the same time.
 #pragma once
 
 #include <string_view>
+
+namespace doorkit {
 
 // Sends text to the caller (unless the session is local) and shows it on
 // the sysop's screen. At most 255 characters go; ANSI sequences in it act on
@@ -31,3 +34,5 @@ void DoorTextWrite(std::string_view text);
 void DoorTextWriteLine(std::string_view text);
 void DoorTextFlush();
 void DoorTextClose();
+
+}  // namespace doorkit

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 // DoorSession: everything the door layer knows during a run. One instance for
 // the process (Door); the door operations and the application read and write
-// it directly. The record has no behaviour of its own.
+// it directly. The record has no behaviour of its own. The door's start-up
+// fills it from the settings and the caller's details the readers return
+// (doorconfig/door_settings.h).
 #pragma once
 
 #include <array>
@@ -9,40 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/counted_string.h"
-#include "platform/program_stop.h"
+#include "doorkit/doorconfig/door_settings.h"
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/platform/program_stop.h"
 
-// Values of GraphicsMode that the door itself tests.
-constexpr std::uint8_t GraphicsPlain = 1;
-constexpr std::uint8_t GraphicsAnsi = 3;
-constexpr std::uint8_t GraphicsRip = 5;
-
-// Values of CommType (DOOR32.SYS line 1: how the caller is reached).
-constexpr std::uint8_t CommTypeLocal = 0;
-constexpr std::uint8_t CommTypeSerial = 1;
-constexpr std::uint8_t CommTypeTelnet = 2;
-
-// Values of BbsType (which drop file is read).
-constexpr std::uint8_t BbsMaintenance = 0;
-constexpr std::uint8_t BbsLocal = 1;
-constexpr std::uint8_t BbsQuick = 3;
-constexpr std::uint8_t BbsPcb12 = 4;
-constexpr std::uint8_t BbsWwiv = 5;
-constexpr std::uint8_t BbsPcb15 = 6;
-constexpr std::uint8_t BbsRbbs = 7;
-constexpr std::uint8_t BbsPhoenix = 8;
-constexpr std::uint8_t BbsDorinfo1 = 9;
-constexpr std::uint8_t BbsPcb14 = 10;
-constexpr std::uint8_t BbsDoorSys = 11;
-constexpr std::uint8_t BbsSpitfire = 12;
-constexpr std::uint8_t Bbs2am = 13;
-constexpr std::uint8_t BbsTribbs = 14;
-constexpr std::uint8_t BbsDoor32 = 15;
-
-using ProcedureRef = void (*)();
-
-// The ports a DEVICEn keyword can name: COM1 to COM64.
-constexpr std::size_t kPortDevices = 64;
+namespace doorkit {
 
 // The door text device: a 128-character buffer whose characters are handed
 // one by one to DoorWrite when it is written out (door/output.h).
@@ -74,8 +48,6 @@ struct DoorSession {
   std::uint8_t UseFossil = 0;
   std::uint8_t UseDigi = 0;
   std::uint8_t ExternalFossil = 0;
-  std::array<std::uint16_t, 4> PortBase{};
-  std::array<std::uint8_t, 4> PortIrq{};
   std::uint8_t PortOpened = 0;
   std::uint8_t GraphicsMode = 0;
   std::uint8_t CallerAnsi = 0;
@@ -159,20 +131,9 @@ struct DoorSession {
   // Control file and command line
   std::uint8_t CmdLineDropMode = 0;
   CountedString<2> ControlFileSuffix;
-  // LOGFILE: the visit log the application appends one line per visit to
-  // (empty: none).
-  std::string VisitLogPath;
-  ProcedureRef ExtraKeywordHook = nullptr;
-  String80 ExtraKeyword;
-  String80 ExtraValue;
-  String80 ExtraRest;
 };
 
 // The one instance of the process.
 extern DoorSession Door;
 
-// The program's parameters as the door sees them (switches, first argument).
-// Set once by main; tests set their own.
-void SetDoorArguments(int argc, char** argv);
-int DoorArgumentCount();              // number of parameters, program name excluded
-const char* DoorArgument(int index);  // 1-based, as ParamStr
+}  // namespace doorkit

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The session clock: time elapsed since the session began and the minutes
 // the caller has left, in whole seconds of the monotonic clock.
-#include "door/session_clock.h"
+#include "doorkit/door/session_clock.h"
 
-#include "door/session.h"
-#include "platform/clock.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/clock.h"
+
+namespace doorkit {
 
 Elapsed ElapsedTime() {
   std::int64_t d = (MonotonicMs() - Door.StartMs) / 1000;
@@ -19,3 +22,5 @@ std::int16_t MinutesLeft() {
   Elapsed e = ElapsedTime();
   return static_cast<std::int16_t>(Door.MinutesAllowed + Door.SysopTimeAdjust - (60 * e.hours + e.minutes));
 }
+
+}  // namespace doorkit

@@ -1,33 +1,37 @@
+// SPDX-License-Identifier: MIT
 // The door's start-up, its exit handler, and the opening and closing of the
 // caller's line.
-#include "door/start.h"
+#include "doorkit/door/start.h"
 
 #include <string>
 #include <vector>
 
-#include "door/colour.h"
-#include "door/environment.h"
-#include "door/input.h"
-#include "door/local_ansi.h"
-#include "door/output.h"
-#include "door/session.h"
-#include "door/status_line.h"
-#include "doorconfig/config_error.h"
-#include "doorconfig/control_file.h"
-#include "doorconfig/drop_file.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/controlling_terminal.h"
-#include "platform/counted_string.h"
-#include "platform/file_ops.h"
-#include "platform/inherited_fds.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "platform/screen.h"
-#include "platform/sysop_message.h"
-#include "platform/terminal_view.h"
-#include "platform/text.h"
-#include "serial/transport.h"
+#include "doorkit/door/colour.h"
+#include "doorkit/door/environment.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/output.h"
+#include "doorkit/door/session.h"
+#include "doorkit/door/status_line.h"
+#include "doorkit/doorconfig/config_error.h"
+#include "doorkit/doorconfig/control_file.h"
+#include "doorkit/doorconfig/door_settings.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/inherited_fds.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/screen.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/serial/transport.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -46,13 +50,75 @@ void ClearLocalScreen() {
   ConsoleWindow(1, 1, TextScreen::kColumns, Door.ScreenRows - 1);
 }
 
+// The settings in the session record: the one place they are applied.
+void ApplySettings(const DoorSettings& s) {
+  Door.SysopFirstName = s.SysopFirstName;
+  Door.SysopLastName = s.SysopLastName;
+  Door.BbsName = s.BbsName;
+  Door.PauseCode = s.PauseCode;
+  Door.NodeNumber = s.NodeNumber;
+  Door.BbsType = s.BbsType;
+  Door.DropFilePath = s.DropFilePath;
+  Door.ComPort = s.ComPort;
+  Door.LockedBaud = s.LockedBaud;
+  Door.UseFossil = s.UseFossil;
+  Door.UseDigi = s.UseDigi;
+  Door.ExternalFossil = s.ExternalFossil;
+  Door.PortDevice = s.PortDevice;
+  Door.CallerUtf8 = s.CallerUtf8;
+  Door.SysopTerminal = s.SysopTerminal;
+  Door.OneMeansAnsi = s.OneMeansAnsi;
+  Door.RipSwitch = s.RipSwitch;
+  Door.MaxTime = s.MaxTime;
+  Door.InactivitySeconds = s.InactivitySeconds;
+  Door.StatusLine = s.StatusLine;
+  Door.StatusFore = s.StatusFore;
+  Door.StatusBack = s.StatusBack;
+  Door.LocalColour = s.LocalColour;
+  Door.LocalScreenOff = s.LocalScreenOff;
+  Door.NetworkSlice = s.NetworkSlice;
+  Door.CmdLineDropMode = s.CmdLineDropMode;
+  Door.ControlFileSuffix = s.ControlFileSuffix;
+}
+
+// The caller's details in the session record, likewise.
+void ApplyCallerDetails(const CallerDetails& c) {
+  Door.FirstName = c.FirstName;
+  Door.LastName = c.LastName;
+  Door.LocalMode = c.LocalMode;
+  Door.ComPort = c.ComPort;
+  Door.CallerBaud = c.CallerBaud;
+  Door.LockedBaud = c.LockedBaud;
+  Door.SecurityLevel = c.SecurityLevel;
+  Door.MinutesAllowed = c.MinutesAllowed;
+  Door.GraphicsMode = c.GraphicsMode;
+  Door.CallerAnsi = c.CallerAnsi;
+  Door.OneMeansAnsi = c.OneMeansAnsi;
+  Door.CommType = c.CommType;
+  Door.CommHandle = c.CommHandle;
+  Door.NodeNumber = c.NodeNumber;
+  Door.BbsName = c.BbsName;
+  Door.SysopFirstName = c.SysopFirstName;
+  Door.SysopLastName = c.SysopLastName;
+}
+
 // What the control file set for the line, handed to the transport before a
-// driver is chosen: the devices of COM1-COM64, XFOSSIL, UTF-8.
-void HandSettingsToTransport() {
+// driver is chosen: the PORTn addresses, the devices of COM1-COM64, XFOSSIL,
+// UTF-8.
+void HandSettingsToTransport(const DoorSettings& s) {
+  std::uint16_t base[4];
+  std::uint8_t irq[4];
+  SerialGetPortTable(base, irq);
+  for (std::size_t i = 0; i < s.PortAddresses.size(); ++i) {
+    if (!s.PortAddresses[i]) continue;
+    base[i] = s.PortAddresses[i]->base;
+    irq[i] = s.PortAddresses[i]->irq;
+  }
+  SerialSetPortTable(base, irq);
   for (int port = 1; port <= static_cast<int>(kPortDevices); ++port)
-    SerialSetPortDevice(port, Door.PortDevice[static_cast<std::size_t>(port - 1)]);
-  SerialSetExternalFossil(Door.ExternalFossil != 0);
-  SerialSetUtf8(Door.CallerUtf8 != 0);
+    SerialSetPortDevice(port, s.PortDevice[static_cast<std::size_t>(port - 1)]);
+  SerialSetExternalFossil(s.ExternalFossil != 0);
+  SerialSetUtf8(s.CallerUtf8 != 0);
 }
 
 // Selects the driver the settings name; the FOSSIL and DigiBoard drivers give
@@ -289,7 +355,7 @@ void RefuseSerialOnBoardsTerminal(TerminalOwner owner, LineDriver driver) {
 
 }  // namespace
 
-void DoorStart(std::string_view controlFilePath) {
+void DoorStart(std::string_view controlFilePath, ControlKeywordHook doorKeywords) {
   gControlFilePath = std::string(controlFilePath);                                  // 1
   LocalAnsiReset();                                                    // 2
   Door.SavedVideoMode = ConsoleVideoMode();                            // 3
@@ -303,12 +369,7 @@ void DoorStart(std::string_view controlFilePath) {
   Door.HelpLineShown = 0;
   Door.ChatActive = 0;
   ClearLocalScreen();                                                  // 5
-  Door.NodeNumber = 1;                                                 // 6
-  Door.StatusFore = 7;
-  Door.StatusBack = 1;
-  Door.RipSwitch = 0;
-  Door.ComPort = 0;
-  Door.StuffedKey = 0;
+  Door.StuffedKey = 0;                                                 // 6
   Door.PortOpened = 0;
   Door.CarrierDropped = 0;
   Door.TimeExpired = 0;
@@ -318,9 +379,12 @@ void DoorStart(std::string_view controlFilePath) {
   InstallExitHandler(DoorExitHandler);
   Door.StatusRedraw = 1;                                               // 8
   InstallStatusLineHooks();
-  SerialGetPortTable(Door.PortBase.data(), Door.PortIrq.data());       // 9
-  ReadControlFile(gControlFilePath);                            // 10
-  HandSettingsToTransport();
+  // 9, 10: the settings, with their defaults (the node, the status
+  // colours, /R and the port among them), then what the file and the
+  // switches say.
+  const DoorSettings settings = ReadControlFile(gControlFilePath, doorKeywords);
+  ApplySettings(settings);
+  HandSettingsToTransport(settings);
   if (Door.UseFossil) NoteStdioIsTheLine();
   if (Door.SysopTerminal) ClaimControllingTerminal();
   const TerminalOwner owner = ControllingTerminalOwner();
@@ -337,9 +401,8 @@ void DoorStart(std::string_view controlFilePath) {
   Door.StartSecond = static_cast<std::uint16_t>(now.second);
   // The whole second, so that the elapsed seconds turn with the time of day's.
   Door.StartMs = MonotonicMs() - now.hundredths * 10;
-  ReadDropFile();                                                      // 14
+  ApplyCallerDetails(ReadDropFile(settings));                          // 14
   ResolveLocalDoor32(owner);
-  SerialSetPortTable(Door.PortBase.data(), Door.PortIrq.data());       // 15
   String255 driverText;
   if (!Door.LocalMode) {                                               // 16
     LineDriver driver = SelectDriver(driverText);
@@ -392,3 +455,5 @@ void DoorExitHandler() {
   CursorShow();
   InstallExitHandler(Door.PreviousExitHandler);
 }
+
+}  // namespace doorkit

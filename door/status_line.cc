@@ -1,20 +1,23 @@
+// SPDX-License-Identifier: MIT
 // The sysop's status line on the bottom row of the local screen, the time
 // limit it watches, and the sysop's function keys.
-#include "door/status_line.h"
+#include "doorkit/door/status_line.h"
 
 #include <string>
 
-#include "door/chat.h"
-#include "door/colour.h"
-#include "door/input.h"
-#include "door/local_ansi.h"
-#include "door/output.h"
-#include "door/session.h"
-#include "door/session_clock.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/program_stop.h"
-#include "platform/text.h"
+#include "doorkit/door/chat.h"
+#include "doorkit/door/colour.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/output.h"
+#include "doorkit/door/session.h"
+#include "doorkit/door/session_clock.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/text.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -199,3 +202,5 @@ void InstallStatusLineHooks() {
   SetStatusLineHook(UpdateStatusLine);
   SetSysopKeyHook(SysopKey);
 }
+
+}  // namespace doorkit

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The sysop's status line and function keys.
 #pragma once
 
 #include <cstdint>
+
+namespace doorkit {
 
 // Draws the status line (the caller, the door's title and node, the time
 // left) as far as it changed; the key wait calls it through its hook. When
@@ -18,3 +21,5 @@ void SysopKey(int functionKey, std::uint8_t& key);
 void SysopEject();
 // Hooks UpdateStatusLine into the key wait and SysopKey into the local key read.
 void InstallStatusLineHooks();
+
+}  // namespace doorkit

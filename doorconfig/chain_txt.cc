@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: MIT
 // chain.txt (WWIV): the caller, security, ANSI and remote flags, the seconds
 // left, speed, port, the board's name and its sysop.
 #include <cstdint>
 #include <string>
 
-#include "door/session.h"
-#include "doorconfig/drop_file.h"
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -26,27 +27,26 @@ std::int16_t MinutesOfSecondsLine(std::string_view line) {
 
 }  // namespace
 
-void ReadChainTxt() {
-  std::string path = DropFileLocation("chain.txt");
-  DropMessage("Opening file \"Chain.txt\"");
-  TextLines text;
-  if (!OpenTextChecked(path, text)) DropFileUnreadable("Error in opening \"Chain.txt\"", path);
-
+CallerDetails ReadChainTxt(TextLines& text, const DoorSettings& settings) {
+  CallerDetails caller = CallerDetailsFrom(settings);
   SkipDropLines(text, 1);
-  StoreCallerName(SplitName(DropLine(text)));  // line 2
+  StoreCallerName(caller, SplitName(DropLine(text)));  // line 2
   SkipDropLines(text, 8);
-  Door.SecurityLevel = DropNumber<std::uint16_t>(DropLine(text));  // line 11
+  caller.SecurityLevel = DropNumber<std::uint16_t>(DropLine(text));  // line 11
   SkipDropLines(text, 2);
-  StoreAnsiOrPlain(DropLine(text) != "0");  // line 14
-  Door.LocalMode = DropLine(text) == "0" ? 1 : 0;           // line 15
-  Door.MinutesAllowed = MinutesOfSecondsLine(DropLine(text));  // line 16
+  StoreAnsiOrPlain(caller, DropLine(text) != "0");  // line 14
+  caller.LocalMode = DropLine(text) == "0" ? 1 : 0;           // line 15
+  caller.MinutesAllowed = MinutesOfSecondsLine(DropLine(text));  // line 16
   SkipDropLines(text, 3);
-  Door.CallerBaud = DropNumber<std::int32_t>(DropLine(text));  // line 20
-  Door.ComPort = DropNumber<std::uint8_t>(DropLine(text));     // line 21
-  Door.BbsName = DropLine(text);                               // line 22
-  Door.SysopFirstName.Clear();
-  Door.SysopLastName.Clear();
+  caller.CallerBaud = DropNumber<std::int32_t>(DropLine(text));  // line 20
+  caller.ComPort = DropNumber<std::uint8_t>(DropLine(text));     // line 21
+  caller.BbsName = DropLine(text);                               // line 22
+  caller.SysopFirstName.Clear();
+  caller.SysopLastName.Clear();
   SplitNames sysop = SplitName(DropLine(text));  // line 23
-  Door.SysopFirstName = sysop.first;
-  Door.SysopLastName = sysop.last;
+  caller.SysopFirstName = sysop.first;
+  caller.SysopLastName = sysop.last;
+  return caller;
 }
+
+}  // namespace doorkit

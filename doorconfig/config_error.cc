@@ -1,10 +1,13 @@
-#include "doorconfig/config_error.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/doorconfig/config_error.h"
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/program_stop.h"
-#include "platform/sysop_message.h"
-#include "platform/file_errors.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/file_errors.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/sysop_message.h"
+
+namespace doorkit {
 
 void ReportConfigError(std::string_view text, const std::vector<std::string>& cause) {
   ConsoleWrite("\a\a");
@@ -22,3 +25,5 @@ void DoorFatalError(std::string_view text, const std::vector<std::string>& cause
   ReportConfigError(text, cause);
   StopProgram(0);
 }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's error report for its set-up: the control file, the switches and
 // the drop files.
 #pragma once
@@ -5,6 +6,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace doorkit {
 
 // Bells, "ERROR: " + text, the lines that say what exactly is wrong, bells, a
 // two-second wait; the lines reach the sysop as every start-up message does
@@ -16,3 +19,5 @@ void ReportConfigError(std::string_view text, const std::vector<std::string>& ca
 inline const std::vector<std::string> kStdioLineHint = {
     "Or have the board run the door on its standard input and output instead,",
     "with BBSTYPE DOORSYS and FOSSIL in the node control file."};
+
+}  // namespace doorkit

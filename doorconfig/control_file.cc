@@ -1,21 +1,24 @@
-#include "doorconfig/control_file.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/doorconfig/control_file.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "door/session.h"
-#include "doorconfig/config_error.h"
-#include "doorconfig/reader_rules.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/program_path.h"
-#include "platform/sysop_message.h"
-#include "platform/program_stop.h"
-#include "platform/text.h"
-#include "platform/text_file.h"
+#include "doorkit/doorconfig/config_error.h"
+#include "doorkit/doorconfig/reader_rules.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/text_file.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -96,8 +99,9 @@ struct LineInFile {
 };
 LineInFile gLineInFile;
 
-// The line of an invalid value and what the keyword takes.
-[[noreturn]] void InvalidParameter(const std::vector<std::string>& takes) {
+}  // namespace
+
+void InvalidControlValue(const std::vector<std::string>& takes) {
   std::vector<std::string> cause;
   if (gLineInFile.number > 0) {
     std::string shown = gLineInFile.text;
@@ -110,6 +114,8 @@ LineInFile gLineInFile;
   StopProgram(0);
 }
 
+namespace {
+
 struct BbsTypeName {
   std::string_view name;
   std::uint8_t type;
@@ -121,10 +127,10 @@ constexpr BbsTypeName kBbsTypes[] = {
     {"TRIBBS", BbsTribbs}, {"DOOR32", BbsDoor32},
 };
 
-void SetBbsType(std::string_view value) {
+void SetBbsType(DoorSettings& s, std::string_view value) {
   for (const BbsTypeName& t : kBbsTypes) {
     if (t.name == value) {
-      Door.BbsType = t.type;
+      s.BbsType = t.type;
       return;
     }
   }
@@ -135,39 +141,32 @@ void SetBbsType(std::string_view value) {
     if (i++ % 7 == 0) takes.emplace_back(" ");
     takes.back() += " " + std::string(t.name);
   }
-  InvalidParameter(takes);
+  InvalidControlValue(takes);
 }
 
 // INACTIVITY: 0 (off), or more than the 30 seconds of the warning.
 constexpr std::int32_t kInactivityMin = 31;
 constexpr std::int32_t kInactivityMax = 65535;
-void SetInactivity(std::string_view value) {
+void SetInactivity(DoorSettings& s, std::string_view value) {
   const std::vector<std::string> takes = {"INACTIVITY takes 0 (off) or 31 to 65535 seconds"};
-  if (!IsNumberText(value)) InvalidParameter(takes);
+  if (!IsNumberText(value)) InvalidControlValue(takes);
   const std::int32_t seconds = ConvertNumber(value);
-  if (seconds != 0 && (seconds < kInactivityMin || seconds > kInactivityMax)) InvalidParameter(takes);
-  Door.InactivitySeconds = static_cast<std::uint16_t>(seconds);
-}
-
-// LOGFILE: a file's path, kept whole with its case; a directory is no log.
-void SetVisitLog(const std::string& path) {
-  if (path.empty() || path.back() == '/') InvalidParameter({"LOGFILE takes the path of a file"});
-  Door.VisitLogPath = path;
+  if (seconds != 0 && (seconds < kInactivityMin || seconds > kInactivityMax)) InvalidControlValue(takes);
+  s.InactivitySeconds = static_cast<std::uint16_t>(seconds);
 }
 
 // A keyword whose value is a path: a line that gives none (only blanks, or
 // a comment at once) would otherwise name the root or the default.
 const std::string& PathValue(const ControlLine& line, std::string_view takes) {
-  if (line.rest.empty()) InvalidParameter({line.keyword + " takes " + std::string(takes)});
+  if (line.rest.empty()) InvalidControlValue({line.keyword + " takes " + std::string(takes)});
   return line.rest;
 }
 
 // PORTn: the base address in hexadecimal without its "$", then the interrupt
 // line in decimal.
-void SetPort(int index, const ControlLine& line) {
-  auto i = static_cast<std::size_t>(index);
-  Door.PortBase[i] = static_cast<std::uint16_t>(ConvertNumber("$" + line.value));
-  Door.PortIrq[i] = static_cast<std::uint8_t>(ConvertNumber(line.third));
+PortAddress PortOfLine(const ControlLine& line) {
+  return {static_cast<std::uint16_t>(ConvertNumber("$" + line.value)),
+          static_cast<std::uint8_t>(ConvertNumber(line.third))};
 }
 
 // The keyword's number n of "PORTn" or "DEVICEn" (1 to last, written
@@ -185,97 +184,77 @@ int NumberedKeyword(std::string_view keyword, std::string_view stem, int last) {
   return n <= last ? n : 0;
 }
 
-void HandToHook(const ControlLine& line) {
-  Door.ExtraKeyword = line.keyword;
-  Door.ExtraValue = line.value;
-  Door.ExtraRest = Cut(line.rest);
-  if (Door.ExtraKeywordHook != nullptr) Door.ExtraKeywordHook();
+void HandToHook(const ControlLine& line, ControlKeywordHook hook) {
+  if (hook == nullptr) return;
+  ControlFileLine own;
+  own.Keyword = line.keyword;
+  own.Value = line.value;
+  own.Rest = line.rest;
+  hook(own);
 }
 
-void ApplyLine(const ControlLine& line) {
+void ApplyLine(DoorSettings& s, const ControlLine& line, ControlKeywordHook hook) {
   const std::string& k = line.keyword;
   const std::string& v = line.value;
   if (k == "SYSOPFIRST") {
-    Door.SysopFirstName = Cut(line.rest);
+    s.SysopFirstName = Cut(line.rest);
   } else if (k == "SYSOPLAST") {
-    Door.SysopLastName = Cut(line.rest);
+    s.SysopLastName = Cut(line.rest);
   } else if (k == "BBSNAME") {
-    Door.BbsName = Cut(line.rest);
+    s.BbsName = Cut(line.rest);
   } else if (k == "BBSTYPE") {
-    SetBbsType(v);
+    SetBbsType(s, v);
   } else if (k == "STATUS") {
     if (v == "ON") {
-      Door.StatusLine = 1;
+      s.StatusLine = 1;
     } else if (v == "OFF") {
-      Door.StatusLine = 0;
+      s.StatusLine = 0;
     } else {
-      InvalidParameter({"STATUS takes ON or OFF"});
+      InvalidControlValue({"STATUS takes ON or OFF"});
     }
   } else if (k == "DIGI") {
-    Door.UseDigi = 1;
+    s.UseDigi = 1;
   } else if (k == "FOSSIL") {
-    Door.UseFossil = 1;
+    s.UseFossil = 1;
   } else if (k == "XFOSSIL") {
-    Door.UseFossil = 1;
-    Door.ExternalFossil = 1;
+    s.UseFossil = 1;
+    s.ExternalFossil = 1;
   } else if (k == "LOCKBAUD") {
-    Door.LockedBaud = ConvertNumber(v);
+    s.LockedBaud = ConvertNumber(v);
   } else if (int port = NumberedKeyword(k, "PORT", 4); port != 0) {
-    SetPort(port - 1, line);
+    s.PortAddresses[static_cast<std::size_t>(port - 1)] = PortOfLine(line);
   } else if (int device = NumberedKeyword(k, "DEVICE", static_cast<int>(kPortDevices)); device != 0) {
     // A device path keeps its case and its length; blanks behind it are not
     // part of it.
-    Door.PortDevice[static_cast<std::size_t>(device - 1)] = PathValue(line, "a device path");
+    s.PortDevice[static_cast<std::size_t>(device - 1)] = PathValue(line, "a device path");
   } else if (k == "STATFORE") {
-    Door.StatusFore = static_cast<std::uint8_t>(ConvertNumber(v));
+    s.StatusFore = static_cast<std::uint8_t>(ConvertNumber(v));
   } else if (k == "STATBACK") {
-    Door.StatusBack = static_cast<std::uint8_t>(ConvertNumber(v));
+    s.StatusBack = static_cast<std::uint8_t>(ConvertNumber(v));
   } else if (k == "MAXTIME") {
-    Door.MaxTime = static_cast<std::uint16_t>(ConvertNumber(v));
+    s.MaxTime = static_cast<std::uint16_t>(ConvertNumber(v));
   } else if (k == "COLOR") {
-    Door.LocalColour = 1;
+    s.LocalColour = 1;
   } else if (k == "MONO") {
-    Door.LocalColour = 0;
+    s.LocalColour = 0;
   } else if (k == "COLOR1") {
-    Door.OneMeansAnsi = 1;
+    s.OneMeansAnsi = 1;
   } else if (k == "COMPORT") {
-    Door.ComPort = static_cast<std::uint8_t>(ConvertNumber(v));
+    s.ComPort = static_cast<std::uint8_t>(ConvertNumber(v));
   } else if (k == "PAUSECODE") {
-    Door.PauseCode = Cut(line.rest);
+    s.PauseCode = Cut(line.rest);
   } else if (k == "BBSDROP") {
     // The directory as written, with a separator always added.
-    Door.DropFilePath = PathValue(line, "a directory") + "/";
+    s.DropFilePath = PathValue(line, "a directory") + "/";
   } else if (k == "UTF8") {
-    Door.CallerUtf8 = 1;
+    s.CallerUtf8 = 1;
   } else if (k == "INACTIVITY") {
-    SetInactivity(v);
-  } else if (k == "LOGFILE") {
-    SetVisitLog(line.rest);
+    SetInactivity(s, v);
   } else if (k == "SYSOPTERMINAL") {
-    Door.SysopTerminal = 1;
+    s.SysopTerminal = 1;
   } else {
-    HandToHook(line);
+    HandToHook(line, hook);
   }
-}
-
-void StoreDefaults() {
-  Door.MaxTime = 999;
-  Door.LocalColour = 1;
-  Door.SysopFirstName = "ODRIC";
-  Door.SysopLastName = "TARVEN";
-  Door.BbsName = "The Copper Kettle BBS";
-  Door.PauseCode = "@PAUSE@";
-  Door.BbsType = BbsLocal;
-  Door.StatusLine = 1;
-  Door.OneMeansAnsi = 0;
-  Door.NetworkSlice = 0;
-  Door.LocalScreenOff = 0;
-  Door.UseFossil = 0;
-  Door.UseDigi = 0;
-  Door.LockedBaud = 0;
-  Door.InactivitySeconds = 0;
-  Door.VisitLogPath.clear();
-  Door.SysopTerminal = 0;
 }
 
 // A parameter that starts with "/" may be a path rather than a switch: the
@@ -289,28 +268,28 @@ bool IsPathParameter(std::string_view parameter) {
   return letter != 'P' && parameter.find('/', 1) != std::string_view::npos;
 }
 
-void ApplySwitch(std::string_view parameter) {
+void ApplySwitch(DoorSettings& s, std::string_view parameter) {
   std::string upper = UpperCase(parameter);
   std::string value = upper.substr(2);
   switch (upper[1]) {
-    case 'B': Door.LockedBaud = ConvertNumber(value); break;
-    case 'C': Door.ComPort = static_cast<std::uint8_t>(ConvertNumber(value)); break;
+    case 'B': s.LockedBaud = ConvertNumber(value); break;
+    case 'C': s.ComPort = static_cast<std::uint8_t>(ConvertNumber(value)); break;
     case 'F':
-    case 'H': Door.CmdLineDropMode = 2; break;
-    case 'L': Door.CmdLineDropMode = 0; break;
-    case 'M': Door.ControlFileSuffix = value.substr(0, 2); break;
-    case 'N': Door.NodeNumber = static_cast<std::uint8_t>(ConvertNumber(value)); break;
+    case 'H': s.CmdLineDropMode = 2; break;
+    case 'L': s.CmdLineDropMode = 0; break;
+    case 'M': s.ControlFileSuffix = value.substr(0, 2); break;
+    case 'N': s.NodeNumber = static_cast<std::uint8_t>(ConvertNumber(value)); break;
     case 'P': {
       // The directory as written, with a separator unless it has one.
       std::string dir(parameter.substr(2));
       if (dir.empty() || dir.back() != '/') dir += '/';
-      Door.DropFilePath = dir;
+      s.DropFilePath = dir;
       break;
     }
-    case 'R': Door.RipSwitch = 4; break;
-    case 'U': Door.CallerUtf8 = 1; break;
-    case 'V': Door.LocalScreenOff = 1; break;
-    case 'W': Door.NetworkSlice = 1; break;
+    case 'R': s.RipSwitch = 4; break;
+    case 'U': s.CallerUtf8 = 1; break;
+    case 'V': s.LocalScreenOff = 1; break;
+    case 'W': s.NetworkSlice = 1; break;
     default: break;  // not the door's switch
   }
 }
@@ -326,14 +305,14 @@ bool OpenControlFile(const std::string& path, TextLines& text, std::string& open
 
 }  // namespace
 
-void ParseDoorSwitches() {
-  Door.CmdLineDropMode = 1;
-  Door.DropFilePath.clear();
-  Door.ControlFileSuffix.Clear();
+void ParseDoorSwitches(DoorSettings& settings) {
+  settings.CmdLineDropMode = 1;
+  settings.DropFilePath.clear();
+  settings.ControlFileSuffix.Clear();
   for (int i = 1; i <= DoorArgumentCount(); ++i) {
     std::string_view parameter = DoorArgument(i);
     if (parameter.size() < 2 || parameter[0] != '/' || IsPathParameter(parameter)) continue;
-    ApplySwitch(parameter);
+    ApplySwitch(settings, parameter);
   }
 }
 
@@ -346,10 +325,30 @@ std::string ControlFilePathWithSuffix(std::string_view path, std::string_view su
   return std::string(path.substr(0, extStart)) + std::string(suffix) + std::string(path.substr(extStart));
 }
 
-void ReadControlFile(std::string_view path) {
-  StoreDefaults();
-  ParseDoorSwitches();
-  std::string fullPath = ControlFilePathWithSuffix(path, Door.ControlFileSuffix.view());
+DoorSettings ReadControlText(TextLines& text, std::string_view fileName, DoorSettings settings,
+                             ControlKeywordHook doorKeywords) {
+  gLineInFile = {std::string(fileName), 0, {}};
+  while (!TextAtEnd(text)) {
+    std::string raw = ReadTextLine(text, kControlLineMax);
+    ++gLineInFile.number;
+    if (IsComment(raw)) continue;
+    std::string_view line = WithoutTrailingBlanks(WithoutLeadingBlanks(raw));
+    if (line.empty()) continue;
+    gLineInFile.text = std::string(line);
+    ControlLine split;
+    if (std::string wrong = SplitControlLine(line, split); !wrong.empty()) InvalidControlValue({wrong});
+    ApplyLine(settings, split, doorKeywords);
+  }
+  gLineInFile = {};
+  if (settings.CmdLineDropMode == 0) settings.BbsType = BbsLocal;
+  if (settings.CmdLineDropMode == 2) settings.BbsType = BbsMaintenance;
+  return settings;
+}
+
+DoorSettings ReadControlFile(std::string_view path, ControlKeywordHook doorKeywords) {
+  DoorSettings settings;
+  ParseDoorSwitches(settings);
+  std::string fullPath = ControlFilePathWithSuffix(path, settings.ControlFileSuffix.view());
 
   TextLines text;
   std::string opened;
@@ -360,21 +359,9 @@ void ReadControlFile(std::string_view path) {
                            " in " + CurrentDirectory() + " " + WhyNotReadable(fallback)});
     StopProgram(0);
   }
-  gLineInFile = {opened, 0, {}};
-  while (!TextAtEnd(text)) {
-    std::string raw = ReadTextLine(text, kControlLineMax);
-    ++gLineInFile.number;
-    if (IsComment(raw)) continue;
-    std::string_view line = WithoutTrailingBlanks(WithoutLeadingBlanks(raw));
-    if (line.empty()) continue;
-    gLineInFile.text = std::string(line);
-    ControlLine split;
-    if (std::string wrong = SplitControlLine(line, split); !wrong.empty()) InvalidParameter({wrong});
-    ApplyLine(split);
-  }
-  gLineInFile = {};
-  ConsoleWriteLine(Door.DropFilePath);
-
-  if (Door.CmdLineDropMode == 0) Door.BbsType = BbsLocal;
-  if (Door.CmdLineDropMode == 2) Door.BbsType = BbsMaintenance;
+  settings = ReadControlText(text, opened, std::move(settings), doorKeywords);
+  ConsoleWriteLine(settings.DropFilePath);
+  return settings;
 }
+
+}  // namespace doorkit

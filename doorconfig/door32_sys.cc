@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS: how the caller is reached (local, an open serial descriptor or
 // a telnet socket the board hands down), the caller and the session's terms.
 #include <cstdint>
 #include <string>
 
-#include "door/session.h"
-#include "doorconfig/config_error.h"
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/config_error.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -23,46 +25,48 @@ std::uint8_t GraphicsOfEmulation(std::int32_t emulation) {
 
 }  // namespace
 
-void ReadDoor32Sys() {
-  DropMessage("Opening DOOR32.SYS");
-  TextLines text = OpenDropText("DOOR32.SYS", "Cannot open DOOR32.SYS");
-
+CallerDetails ReadDoor32Sys(TextLines& text, const DoorSettings& settings) {
+  CallerDetails caller = CallerDetailsFrom(settings);
   std::string commLine = DropLine(text);    // line 1
   std::string handleLine = DropLine(text);  // line 2
   std::int32_t commType = DropNumber<std::int32_t>(commLine);
-  Door.CallerBaud = DropNumber<std::int32_t>(DropLine(text));  // line 3
+  caller.CallerBaud = DropNumber<std::int32_t>(DropLine(text));  // line 3
   SkipDropLines(text, 2);  // line 4 the board's software, line 5 the user's record
-  StoreCallerName(SplitName(UpperCase(DropLine(text))));  // line 6, the real name
+  StoreCallerName(caller, SplitName(UpperCase(DropLine(text))));  // line 6, the real name
   SkipDropLines(text, 1);  // line 7, the alias
-  Door.SecurityLevel = DropNumber<std::uint16_t>(DropLine(text));             // line 8
-  Door.MinutesAllowed = DropNumber<std::int16_t>(DropLine(text));             // line 9
-  Door.GraphicsMode = GraphicsOfEmulation(DropNumber<std::int32_t>(DropLine(text)));  // line 10
-  Door.NodeNumber = DropNumber<std::uint8_t>(DropLine(text));                 // line 11
+  caller.SecurityLevel = DropNumber<std::uint16_t>(DropLine(text));             // line 8
+  caller.MinutesAllowed = DropNumber<std::int16_t>(DropLine(text));             // line 9
+  caller.GraphicsMode = GraphicsOfEmulation(DropNumber<std::int32_t>(DropLine(text)));  // line 10
+  caller.NodeNumber = DropNumber<std::uint8_t>(DropLine(text));                 // line 11
 
+  const std::string path = DropFileLocation(settings.DropFilePath, "DOOR32.SYS");
   std::int32_t handle = DropNumber<std::int32_t>(handleLine);
   const bool handleGiven = IsNumberText(handleLine) && handle >= 0;
   if (commType == CommTypeLocal) {
-    Door.LocalMode = 1;
-    Door.CommType = CommTypeLocal;
+    caller.LocalMode = 1;
+    caller.CommType = CommTypeLocal;
     // Kept for the start-up, which looks at what it names.
-    Door.CommHandle = handleGiven ? handle : -1;
-    Door.ComPort = 0;
-    return;
+    caller.CommHandle = handleGiven ? handle : -1;
+    caller.ComPort = 0;
+    return caller;
   }
   // A remote caller is reached only through the handle the board passed: a
   // kind of line the door cannot serve, or a handle that is not a
   // descriptor, must not turn into a session nobody can see.
   if (commType != CommTypeSerial && commType != CommTypeTelnet)
     DoorFatalError("DOOR32.SYS line 1 names an unknown comm type (\"" + commLine + "\")",
-                   {DropFileLocation("DOOR32.SYS") + ": line 1 is 0 (local), 1 (serial) or 2 (telnet)."});
+                   {path + ": line 1 is 0 (local), 1 (serial) or 2 (telnet)."});
   if (!handleGiven)
     DoorFatalError("DOOR32.SYS line 2 holds no usable comm handle (\"" + handleLine + "\")",
                    {handle == -1 && IsNumberText(handleLine)
                         ? "-1: the board passed no line to the door; it keeps the caller's connection itself."
-                        : DropFileLocation("DOOR32.SYS") + ": line 2 is the number of an open descriptor.",
+                        : path + ": line 2 is the number of an open descriptor.",
                     kStdioLineHint[0], kStdioLineHint[1]});
-  Door.LocalMode = 0;
-  Door.CommType = static_cast<std::uint8_t>(commType);
-  Door.CommHandle = handle;
-  Door.ComPort = 1;
+  caller.LocalMode = 0;
+  caller.CommType = static_cast<std::uint8_t>(commType);
+  caller.CommHandle = handle;
+  caller.ComPort = 1;
+  return caller;
 }
+
+}  // namespace doorkit

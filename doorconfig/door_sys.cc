@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: MIT
 // DOOR.SYS: the port, the speed, the caller's name, security, minutes left
 // and the graphics kind from the first twenty lines.
 #include <cstdint>
 #include <string>
 
-#include "door/session.h"
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -21,28 +23,28 @@ std::int32_t PortOfLine(std::string line) {
 
 }  // namespace
 
-void ReadDoorSys() {
-  DropMessage(Door.DropFilePath);
-  DropMessage("Opening \"DOOR.SYS\".");
-  TextLines text = OpenDropText("DOOR.SYS", "Cannot load DOOR.SYS");
-
+CallerDetails ReadDoorSys(TextLines& text, const DoorSettings& settings) {
+  CallerDetails caller = CallerDetailsFrom(settings);
   std::int32_t port = PortOfLine(DropLine(text));  // line 1
-  Door.ComPort = static_cast<std::uint8_t>(port);
-  Door.LocalMode = port == 0 ? 1 : 0;
+  caller.ComPort = static_cast<std::uint8_t>(port);
+  caller.LocalMode = port == 0 ? 1 : 0;
   SkipDropLines(text, 3);
-  Door.CallerBaud = DropNumber<std::int32_t>(DropLine(text));  // line 5
+  caller.CallerBaud = DropNumber<std::int32_t>(DropLine(text));  // line 5
   SkipDropLines(text, 4);
-  StoreCallerName(SplitName(UpperCase(DropLine(text))));  // line 10
+  StoreCallerName(caller, SplitName(UpperCase(DropLine(text))));  // line 10
   SkipDropLines(text, 4);
-  Door.SecurityLevel = DropNumber<std::uint16_t>(DropLine(text));  // line 15
+  caller.SecurityLevel = DropNumber<std::uint16_t>(DropLine(text));  // line 15
   SkipDropLines(text, 3);
-  Door.MinutesAllowed = DropNumber<std::int16_t>(DropLine(text));  // line 19
+  caller.MinutesAllowed = DropNumber<std::int16_t>(DropLine(text));  // line 19
   std::string graphics = DropLine(text);                           // line 20
   if (graphics == "GR") {
-    Door.GraphicsMode = GraphicsAnsi;
+    caller.GraphicsMode = GraphicsAnsi;
   } else if (graphics == "RIP") {
-    Door.GraphicsMode = GraphicsRip;
+    caller.GraphicsMode = GraphicsRip;
   } else {
-    Door.GraphicsMode = GraphicsPlain;
+    caller.GraphicsMode = GraphicsPlain;
   }
+  return caller;
 }
+
+}  // namespace doorkit

@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: MIT
 // Sessions without a drop file: the local logon, where the sysop types the
 // caller's name at the keyboard, and the fixed maintenance identity.
 #include <cstdint>
 #include <string>
 
-#include "door/session.h"
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_path.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -23,41 +26,47 @@ std::string AskLine() {
 
 }  // namespace
 
-void LocalLogon() {
+CallerDetails LocalLogon(const DoorSettings& settings) {
+  CallerDetails caller = CallerDetailsFrom(settings);
   // The program's first parameter (the node number) names the node when it
   // is a number above 0.
   auto node = static_cast<std::int16_t>(ConvertNumber(DoorArgument(1)));
-  if (node > 0) Door.NodeNumber = static_cast<std::uint8_t>(node);
-  Door.LocalMode = 1;
+  if (node > 0) caller.NodeNumber = static_cast<std::uint8_t>(node);
+  caller.LocalMode = 1;
 
   ConsoleWriteLine();
   ConsoleWriteLine(kBoxTop);
   ConsoleWriteLine(kBoxMiddle);
   ConsoleWriteLine(kBoxBottom);
   ConsoleWriteLine();
-  ConsoleWriteLine("Please enter your name below (or leave blank for " + Door.SysopFirstName.str() + " " +
-                   Door.SysopLastName.str() + "):");
+  ConsoleWriteLine("Please enter your name below (or leave blank for " + caller.SysopFirstName.str() + " " +
+                   caller.SysopLastName.str() + "):");
   std::string typed = AskLine();
 
   if (typed.empty()) {
-    Door.FirstName = UpperCase(Door.SysopFirstName.view());
-    Door.LastName = UpperCase(Door.SysopLastName.view());
+    caller.FirstName = UpperCase(caller.SysopFirstName.view());
+    caller.LastName = UpperCase(caller.SysopLastName.view());
   } else {
-    StoreCallerName(SplitName(typed, NameSplit{.upperEach = true}));
-    if (Door.LastName.empty()) {
+    StoreCallerName(caller, SplitName(typed, NameSplit{.upperEach = true}));
+    if (caller.LastName.empty()) {
       ConsoleWriteLine("Please enter your last name:");
-      Door.LastName = UpperCase(AskLine());
+      caller.LastName = UpperCase(AskLine());
     }
   }
-  Door.GraphicsMode = GraphicsAnsi;
-  Door.MinutesAllowed = 120;
-  Door.SecurityLevel = 255;
+  caller.GraphicsMode = GraphicsAnsi;
+  caller.MinutesAllowed = 120;
+  caller.SecurityLevel = 255;
+  return caller;
 }
 
-void MaintenanceIdentity() {
-  Door.LocalMode = 1;
-  Door.FirstName = "SYSTEM";
-  Door.LastName = "MAINTENANCE";
-  Door.MinutesAllowed = 120;
-  Door.GraphicsMode = GraphicsAnsi;
+CallerDetails MaintenanceIdentity(const DoorSettings& settings) {
+  CallerDetails caller = CallerDetailsFrom(settings);
+  caller.LocalMode = 1;
+  caller.FirstName = "SYSTEM";
+  caller.LastName = "MAINTENANCE";
+  caller.MinutesAllowed = 120;
+  caller.GraphicsMode = GraphicsAnsi;
+  return caller;
 }
+
+}  // namespace doorkit

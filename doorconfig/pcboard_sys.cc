@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCBOARD.SYS, a binary record of 128 bytes at the start of the file, in its
 // old layout (PCB12) and its later one (PCB14, PCB15).
 #include <array>
@@ -5,27 +6,24 @@
 #include <cstdint>
 #include <string>
 
-#include "door/session.h"
-#include "doorconfig/drop_file.h"
-#include "doorconfig/drop_readers.h"
-#include "doorconfig/reader_rules.h"
-#include "platform/program_stop.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/reader_rules.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_stop.h"
+
+namespace doorkit {
 
 namespace {
 
-constexpr std::size_t kRecordSize = 128;
-using Record = std::array<unsigned char, kRecordSize>;
+using Record = std::array<unsigned char, kPcboardRecordSize>;
 
-// Reads the first record of the file, or ends the program: a file that cannot
-// be opened is the reader's error, a file too short for the record the fault
-// 100 (read past the end).
-Record ReadRecord(std::string_view name, std::string_view failText) {
+// The record's bytes, or a fault: fewer than the record holds is a read past
+// the end of the file.
+Record TakeRecord(std::string_view bytes, const std::string& path) {
+  if (bytes.size() < kPcboardRecordSize) RaiseFault(FaultReadError, "reading " + path);
   Record record{};
-  const std::string path = DropFileLocation(name);
-  int code = ReadFileBlock(path, kRecordSize, record.data());
-  if (code == 0) return record;
-  if (code >= 100) RaiseFault(code, "reading " + path);
-  DropFileUnreadable(failText, path);
+  for (std::size_t i = 0; i < kPcboardRecordSize; ++i) record[i] = static_cast<unsigned char>(bytes[i]);
+  return record;
 }
 
 std::string Field(const Record& record, std::size_t offset, std::size_t length) {
@@ -83,23 +81,26 @@ double RoundHalfEven(double value) {
   return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
 }
 
-void ReadPcboardOld() {
-  Door.SecurityLevel = 0;
-  Door.LocalMode = 0;
-  Record record = ReadRecord("PCBOARD.SYS", "Can't read system file PCBOARD.SYS");
+CallerDetails ReadPcboardOld(std::string_view bytes, const DoorSettings& settings, const std::string& path) {
+  CallerDetails caller = CallerDetailsFrom(settings);
+  caller.SecurityLevel = 0;
+  caller.LocalMode = 0;
+  const Record record = TakeRecord(bytes, path);
 
-  StoreCallerName(SplitName(Field(record, 14, 25), NameSplit{.nulSplits = true}));
+  StoreCallerName(caller, SplitName(Field(record, 14, 25), NameSplit{.nulSplits = true}));
   char first = static_cast<char>(record[10]);
-  Door.CallerBaud = OldLayoutSpeed(first, static_cast<char>(record[11]));
-  if (first == 'L') Door.LocalMode = 1;
-  Door.GraphicsMode = record[57] == '0' ? GraphicsPlain : GraphicsAnsi;
-  Door.MinutesAllowed = OldLayoutMinutes(record);
-  Door.FirstName = UpperCase(Door.FirstName.view());
-  Door.LastName = UpperCase(Door.LastName.view());
+  caller.CallerBaud = OldLayoutSpeed(first, static_cast<char>(record[11]));
+  if (first == 'L') caller.LocalMode = 1;
+  caller.GraphicsMode = record[57] == '0' ? GraphicsPlain : GraphicsAnsi;
+  caller.MinutesAllowed = OldLayoutMinutes(record);
+  caller.FirstName = UpperCase(caller.FirstName.view());
+  caller.LastName = UpperCase(caller.LastName.view());
+  return caller;
 }
 
-void ReadPcboardLater() {
-  Record record = ReadRecord("PCBoard.Sys", "... Unable to open pcboard.sys file...");
+CallerDetails ReadPcboardLater(std::string_view bytes, const DoorSettings& settings, const std::string& path) {
+  CallerDetails caller = CallerDetailsFrom(settings);
+  const Record record = TakeRecord(bytes, path);
 
   std::string first = Field(record, 25, 15);
   std::string full = Field(record, 84, 25);
@@ -113,15 +114,18 @@ void ReadPcboardLater() {
 
   // "Y" is ANSI; "N", "7" and any other character plain text.
   std::uint8_t graphics = record[11] == 'Y' ? 2 : 0;
-  if (Door.BbsType == BbsPcb15 && (record[127] & 0x02) != 0) graphics = 4;
+  if (settings.BbsType == BbsPcb15 && (record[127] & 0x02) != 0) graphics = 4;
   auto minutes = static_cast<std::int16_t>(record[109] | (record[110] << 8));
 
-  Door.FirstName = UpperCase(TrimName(first));
-  Door.LastName = UpperCase(TrimName(last));
-  Door.ComPort = port;
-  Door.CallerBaud = speed;
-  Door.GraphicsMode = static_cast<std::uint8_t>(graphics + 1);
-  Door.MinutesAllowed = minutes;
-  Door.SecurityLevel = 50;
-  Door.LocalMode = (Door.CallerBaud == 0 || Door.ComPort == 0) ? 1 : 0;
+  caller.FirstName = UpperCase(TrimName(first));
+  caller.LastName = UpperCase(TrimName(last));
+  caller.ComPort = port;
+  caller.CallerBaud = speed;
+  caller.GraphicsMode = static_cast<std::uint8_t>(graphics + 1);
+  caller.MinutesAllowed = minutes;
+  caller.SecurityLevel = 50;
+  caller.LocalMode = (caller.CallerBaud == 0 || caller.ComPort == 0) ? 1 : 0;
+  return caller;
 }
+
+}  // namespace doorkit

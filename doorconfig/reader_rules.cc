@@ -1,34 +1,32 @@
-#include "doorconfig/reader_rules.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/doorconfig/reader_rules.h"
 
-#include "door/session.h"
-#include "doorconfig/config_error.h"
-#include "platform/console.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
+#include "doorkit/doorconfig/config_error.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
 
-std::string DropFileLocation(std::string_view name) { return LookupFile(Door.DropFilePath, name); }
+namespace doorkit {
+
+std::string DropFileLocation(std::string_view dropFilePath, std::string_view name) {
+  return LookupFile(dropFilePath, name);
+}
 
 bool OpenTextChecked(const std::string& path, TextLines& out) {
   int code = OpenTextLines(path, out);
   if (code == 0) return true;
   // Codes below 100 are those of opening (missing file, path, handles,
   // access); from 100 on the file was there and reading it failed.
-  if (code >= 100) RaiseFault(code, "reading " + path);
+  if (code >= FaultReadError) RaiseFault(code, "reading " + path);
   return false;
 }
 
-TextLines OpenDropText(std::string_view name, std::string_view failText) {
-  TextLines text;
-  const std::string path = DropFileLocation(name);
-  if (!OpenTextChecked(path, text)) DropFileUnreadable(failText, path);
-  return text;
-}
-
-void DropFileUnreadable(std::string_view failText, const std::string& path) {
+void DropFileUnreadable(std::string_view failText, const std::string& path, std::string_view dropFilePath) {
   std::string where = path + " " + WhyNotReadable(path);
-  if (Door.DropFilePath.empty()) where += " (no BBSDROP or /P names the directory: " + CurrentDirectory() + ")";
+  if (dropFilePath.empty()) where += " (no BBSDROP or /P names the directory: " + CurrentDirectory() + ")";
   DoorFatalError(failText, {where});
 }
 
@@ -84,14 +82,16 @@ SplitNames SplitName(std::string_view text, NameSplit how) {
   return names;
 }
 
-void StoreCallerName(const SplitNames& names) {
-  Door.FirstName = names.first;
-  Door.LastName = names.last;
+void StoreCallerName(CallerDetails& caller, const SplitNames& names) {
+  caller.FirstName = names.first;
+  caller.LastName = names.last;
 }
 
-void StoreAnsiOrPlain(bool ansi) {
-  Door.GraphicsMode = ansi ? GraphicsAnsi : GraphicsPlain;
-  Door.CallerAnsi = ansi ? 1 : 0;
+void StoreAnsiOrPlain(CallerDetails& caller, bool ansi) {
+  caller.GraphicsMode = ansi ? GraphicsAnsi : GraphicsPlain;
+  caller.CallerAnsi = ansi ? 1 : 0;
 }
 
 void DropMessage(std::string_view line) { ConsoleWriteLine(line); }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules every reader of a drop file (and the control-file reader) shares:
 // where a file is found, how it is opened and read line by line, how numbers
 // are stored, how a caller's name is split, and the announcing messages.
@@ -8,12 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
-#include "platform/text_file.h"
+#include "doorkit/doorconfig/door_settings.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/text_file.h"
 
-// DropFilePath + name: the name as the reader spells it when that file
+namespace doorkit {
+
+// dropFilePath + name: the name as the reader spells it when that file
 // exists, otherwise an entry of the directory that matches it ignoring case.
-std::string DropFileLocation(std::string_view name);
+std::string DropFileLocation(std::string_view dropFilePath, std::string_view name);
 
 // Opens a text file (lines end at CR, LF or CR LF). False when the file
 // cannot be opened (missing, a bad path, no access, not a regular file: error
@@ -21,13 +25,10 @@ std::string DropFileLocation(std::string_view name);
 // is a fault that ends the program at once.
 bool OpenTextChecked(const std::string& path, TextLines& out);
 
-// Opens the drop file `name` (DropFileLocation), or ends the program through
-// DoorFatalError with failText.
-TextLines OpenDropText(std::string_view name, std::string_view failText);
-
 // Ends the program through DoorFatalError with failText and a line that
-// names the file looked for and why it could not be read.
-[[noreturn]] void DropFileUnreadable(std::string_view failText, const std::string& path);
+// names the file looked for (in dropFilePath) and why it could not be read.
+[[noreturn]] void DropFileUnreadable(std::string_view failText, const std::string& path,
+                                     std::string_view dropFilePath);
 
 // The next line of a drop file, cut to 255 characters; past the end of the
 // text every line reads as empty.
@@ -70,10 +71,12 @@ struct SplitNames {
 };
 SplitNames SplitName(std::string_view text, NameSplit how = {});
 // Stores a split name as the caller's FirstName and LastName (cut to 30).
-void StoreCallerName(const SplitNames& names);
+void StoreCallerName(CallerDetails& caller, const SplitNames& names);
 // The readers whose file has a yes/no ANSI line: GraphicsMode 3 and
 // CallerAnsi 1 for yes, GraphicsMode 1 and CallerAnsi 0 for no.
-void StoreAnsiOrPlain(bool ansi);
+void StoreAnsiOrPlain(CallerDetails& caller, bool ansi);
 
 // A line on the local screen announcing what a reader does.
 void DropMessage(std::string_view line);
+
+}  // namespace doorkit

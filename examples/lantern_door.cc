@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Lantern: a small door written on ZEZERAD's door kit. It greets the
 // caller, asks a question, and offers a menu until the caller leaves or the
 // time runs out. The kit does the rest: the drop file, the caller's line
@@ -13,16 +14,16 @@
 #include <cstdio>
 #include <string>
 
-#include "door/colour.h"
-#include "door/environment.h"
-#include "door/input.h"
-#include "door/output.h"
-#include "door/session.h"
-#include "door/session_clock.h"
-#include "door/start.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
-#include "serial/transport.h"
+#include <doorkit/door/colour.h>
+#include <doorkit/door/input.h>
+#include <doorkit/door/output.h>
+#include <doorkit/door/program_start.h>
+#include <doorkit/door/session.h>
+#include <doorkit/door/session_clock.h>
+#include <doorkit/door/start.h>
+#include <doorkit/platform/program_stop.h>
+
+using namespace doorkit;
 
 namespace {
 
@@ -75,13 +76,11 @@ void ShowColours() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // What every door on the kit does first: signals (a hang-up ends the
-  // session through the exit handlers), the parameters, the environment and
-  // the line's default driver.
-  InstallSignalHandlers();
-  SetDoorArguments(argc, argv);
-  DetectMultitasker();
-  SerialUseInternal();
+  // What every door on the kit does first (door/program_start.h): the
+  // board's descriptors, the signals (a hang-up ends the session through
+  // the exit handlers), the parameters, the line's default driver, the
+  // error log; "Lantern" names the door in the sysop's messages.
+  DoorProgramStart(argc, argv, "Lantern");
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <control-file>\n", argv[0]);
     return 2;

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The node control file and the door's command-line switches on arbitrary
 // bytes: the part before the first NUL is the command line (blank-separated
 // parameters after the node and KESH's directory), the rest the control file.
-// What the reader accepts must leave the session in a state the door can run.
+// What the reader accepts must be settings the door can run on. The file is
+// read from memory, as the reader takes it once it is open.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,16 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "doorconfig/control_file.h"
-#include "door/session.h"
+#include "doorkit/doorconfig/control_file.h"
 #include "fuzz/fuzz_support.h"
+
+using namespace doorkit;
 
 namespace {
 
 int gHookCalls = 0;
-void CountExtraKeyword() {
+void CountDoorKeyword(const ControlFileLine& line) {
   ++gHookCalls;
-  if (Door.ExtraKeyword.empty()) std::abort();  // only a line with a word reaches the hook
+  if (line.Keyword.empty()) std::abort();  // only a line with a word reaches the hook
 }
 
 bool ValidBbsType(std::uint8_t t) { return t <= 15 && t != 2; }
@@ -26,8 +29,7 @@ bool ValidBbsType(std::uint8_t t) { return t <= 15 && t != 2; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzResetSession();
-  FuzzClearDir();
+  FuzzResetReaders();
   std::string_view in(reinterpret_cast<const char*>(data), size);
   std::size_t cut = in.find('\0');
   std::string_view commandLine = in.substr(0, cut);
@@ -47,16 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
   SetDoorArguments(static_cast<int>(params.size()), argv.data());
 
-  const std::string path = FuzzDir() + "node1.dat";
-  FuzzWriteFile(path, file);
   gHookCalls = 0;
-  Door.ExtraKeywordHook = CountExtraKeyword;
-  if (FuzzRunStopping([&] { ReadControlFile(path); })) return 0;
+  DoorSettings settings;
+  const bool stopped = FuzzRunStopping([&] {
+    ParseDoorSwitches(settings);
+    TextLines text = TextLinesFrom(file);
+    settings = ReadControlText(text, "node1.dat", settings, CountDoorKeyword);
+  });
+  if (stopped) return 0;
 
-  if (!ValidBbsType(Door.BbsType)) std::abort();
-  if (Door.StatusLine > 1) std::abort();
+  if (!ValidBbsType(settings.BbsType)) std::abort();
+  if (settings.StatusLine > 1) std::abort();
   // The drop path, however long, ends in "/".
-  const std::string& drop = Door.DropFilePath;
+  const std::string& drop = settings.DropFilePath;
   if (!drop.empty() && drop.back() != '/') std::abort();
   return 0;
 }

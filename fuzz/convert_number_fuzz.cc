@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number conversion on arbitrary text, checked against a plain
 // reading of the same grammar: blanks, an optional sign, then decimal digits
 // or "$" and hexadecimal digits, nothing after; 32 bits, anything else 0.
@@ -6,7 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/text.h"
+#include "doorkit/platform/text.h"
+
+using namespace doorkit;
 
 namespace {
 

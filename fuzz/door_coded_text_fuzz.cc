@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's colour-code writers in a local session on arbitrary text: texts
 // split at NULs go through WriteCoded, WriteCodedLine and the MORE pause; a
 // local session sends nothing and the cursor stays in the window.
@@ -6,10 +7,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door/session.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/console.h"
 #include "shop/coded_text.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzResetDoor();

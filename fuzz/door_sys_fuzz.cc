@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: MIT
 // DOOR.SYS on arbitrary bytes (BBS type DOORSYS).
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "door/session.h"
 #include "fuzz/drop_file_harness.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  FuzzDropFile(BbsDoorSys, 1, "DOOR.SYS", in);
+  FuzzDropFile(BbsDoorSys, 1, in);
   return 0;
 }

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The DORINFO reader on arbitrary bytes, for the three BBS types that use it.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "door/session.h"
 #include "fuzz/drop_file_harness.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
@@ -15,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t types[3] = {BbsQuick, BbsRbbs, BbsDorinfo1};
   const std::uint8_t type = types[pick % 3];
   const auto node = static_cast<std::uint8_t>(1 + (pick / 3) % 9);
-  const std::string name = type == BbsDorinfo1 ? "DORINFO1.DEF" : "DORINFO" + std::to_string(node) + ".DEF";
-  FuzzDropFile(type, node, name, in);
+  FuzzDropFile(type, node, in);
   return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared plumbing of the fuzz harnesses: a private scratch directory for the
 // files a parser reads, running code that may stop the program, and putting
 // the process-wide state back to what a fresh run starts with.
@@ -18,15 +19,17 @@
 #include <exception>
 #include <system_error>
 
-#include "door/input.h"
-#include "door/local_ansi.h"
-#include "door/session.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "platform/terminal_view.h"
-#include "serial/transport.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "support/door_state.h"
 #include "support/platform_state.h"
 #include "support/scratch_dir.h"
@@ -75,7 +78,7 @@ template <typename F>
 bool FuzzRunStopping(F&& body) {
   try {
     body();
-  } catch (const ProgramStopped&) {
+  } catch (const doorkit::ProgramStopped&) {
     return true;
   }
   return false;
@@ -96,25 +99,25 @@ inline std::uint8_t FuzzTakeByte(std::string_view& in) {
 // so that nothing is ever drawn on the fuzzing terminal.
 inline void FuzzResetPlatform() {
   static const bool once = [] {
-    DisableTerminalView();
+    doorkit::DisableTerminalView();
     return true;
   }();
   (void)once;
-  support::ResetPlatformState(TimeOfDay{12, 0, 0, 0});
+  support::ResetPlatformState(doorkit::TimeOfDay{12, 0, 0, 0});
 }
-// The platform and a fresh session record with the program's parameters
-// alone: what the control-file and drop-file readers start from.
-inline void FuzzResetSession() {
+// The platform with the program's parameters alone: what the control-file
+// and drop-file readers start from.
+inline void FuzzResetReaders() {
   FuzzResetPlatform();
-  Door = DoorSession{};
   static char program[] = "ZEZERAD";
   static char* argv[] = {program, nullptr};
-  SetDoorArguments(1, argv);
+  doorkit::SetDoorArguments(1, argv);
 }
 
-// A fresh session for the door operations: no hooks, no port, a fresh ANSI
-// interpreter.
+// A fresh session record for the door operations: no hooks, no port, a
+// fresh ANSI interpreter.
 inline void FuzzResetDoor() {
-  FuzzResetSession();
-  support::ResetDoorState(TimeOfDay{12, 0, 0, 0});
+  FuzzResetReaders();
+  doorkit::Door = doorkit::DoorSession{};
+  support::ResetDoorState(doorkit::TimeOfDay{12, 0, 0, 0});
 }

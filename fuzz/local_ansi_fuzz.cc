@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local ANSI interpreter on arbitrary bytes, fed in pieces so that its
 // state is carried across calls (sequences split anywhere). The cursor stays
 // inside the window whatever arrives.
@@ -6,10 +7,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door/local_ansi.h"
-#include "door/session.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/console.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/console.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzResetDoor();

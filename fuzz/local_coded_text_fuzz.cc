@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local colour-code writers on arbitrary text: the characters that are
 // not codes reach the screen, in colours the screen can hold.
 #include <cstddef>
@@ -6,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/platform/console.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/console.h"
 #include "shop/coded_text.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzResetPlatform();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's module list on arbitrary bytes: installing the shop's entry and
 // removing it again must keep every other line exactly, whatever the file
 // holds (any line ends, NULs, Ctrl-Z, endless lines, entries of its own).
@@ -9,6 +10,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "hostfiles/module_list.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's node information file on arbitrary bytes: fourteen lines of at most
 // thirty characters, each the start of a line of the file in order.
 #include <cstddef>
@@ -6,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/platform/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "hostfiles/node_info.h"
-#include "platform/text_file.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzResetPlatform();

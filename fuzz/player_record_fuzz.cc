@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's player file on arbitrary bytes. The first two bytes pick the record
 // number (16 bits, negative ones included), the next one or more bytes a new
 // weapon name, gold and strength; the rest is player.dat. A record that is
@@ -12,6 +13,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "hostfiles/player_record.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzResetPlatform();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain driver for the fuzz harnesses when libFuzzer is not available
 // (g++ builds): every file named on the command line, and every file inside a
 // directory named there, is handed to LLVMFuzzerTestOneInput once, in name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole shop visit from the caller's side: arbitrary bytes as keys (the
 // sysop's function keys included) against one of a few player records, in a
 // local session on the scripted keyboard. Every visit must end through a
@@ -10,13 +11,16 @@
 #include <string>
 #include <string_view>
 
-#include "door/session.h"
-#include "door/status_line.h"
+#include "doorkit/door/session.h"
+#include "doorkit/door/status_line.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fuzz/fuzz_support.h"
 #include "hostfiles/player_record.h"
-#include "platform/console.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
+
+using namespace doorkit;
 
 namespace {
 

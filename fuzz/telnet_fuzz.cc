@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The telnet decoder on arbitrary bytes from the peer. What it takes out of
 // the stream must not depend on how the stream was split into reads; every
 // reply is a whole command and no longer than what it answers; and data
@@ -8,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "serial/telnet.h"
+#include "doorkit/serial/telnet.h"
+
+using namespace doorkit;
 
 namespace {
 

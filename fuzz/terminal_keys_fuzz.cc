@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal's bytes as PC keys, on arbitrary bytes, on both sides. Decoding
 // does not depend on how the bytes were split into reads. From the sysop's
 // terminal only what a PC keyboard can type comes out: an extended key has a
@@ -11,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_keys.h"
+#include "doorkit/platform/terminal_keys.h"
+
+using namespace doorkit;
 
 namespace {
 

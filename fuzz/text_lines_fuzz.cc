@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line reader on arbitrary bytes. The first byte picks the cut length;
 // the rest is the file. Every line must be cut to the length and hold no CR,
 // LF or Ctrl-Z; every read must move on until the text is at its end; and the
@@ -8,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "doorkit/platform/text_file.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

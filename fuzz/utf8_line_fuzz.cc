@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UTF-8 line on arbitrary bytes. Decoding does not depend on how the
 // bytes were split into reads; and PC text without escape sequences sent as
 // UTF-8 and read back is the same PC text.
@@ -7,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "serial/utf8_line.h"
+#include "doorkit/serial/utf8_line.h"
+
+using namespace doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -1,20 +1,23 @@
+// SPDX-License-Identifier: MIT
 #include "hostfiles/data_lock.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/error_log_file.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/file_queue.h"
-#include "platform/file_wait.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
-#include "platform/sysop_message.h"
-#include "platform/text_file.h"
-#include "platform/write_as_owner.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/error_log_file.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/file_queue.h"
+#include "doorkit/platform/file_wait.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/text_file.h"
+#include "doorkit/platform/write_as_owner.h"
+
+using namespace doorkit;
 
 namespace {
 

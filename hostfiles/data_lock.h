@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data-file lock: an empty lock file beside the data file.
 //
 // A lock file that stays for nine waits of 50 ms is taken to be stale: it is

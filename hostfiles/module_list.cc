@@ -1,17 +1,21 @@
+// SPDX-License-Identifier: MIT
 #include "hostfiles/module_list.h"
 
 #include <sys/stat.h>
 
 #include <functional>
 
-#include "platform/console.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/file_queue.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
-#include "platform/text_file.h"
-#include "platform/write_as_owner.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/file_queue.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/text_file.h"
+#include "doorkit/platform/write_as_owner.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -66,7 +70,7 @@ void CheckListWrite(int code, const std::string& path, FaultSite site = FaultSit
 TextLines OpenList(const std::string& path) {
   TextLines text;
   const int code = OpenTextLines(path, text);
-  if (code == 5) {
+  if (code == FaultAccessDenied) {
     if (std::string refused = RefusedAsOwner(path); !refused.empty() && WhyNotReadable(path).rfind("cannot", 0) == 0)
       NoteFileRefusal(refused);
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's module list 3rdparty.dat and the shop's entry in it.
 //
 // The list belongs to KESH: every line that is not the shop's own is kept as

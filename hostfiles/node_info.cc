@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "hostfiles/node_info.h"
 
-#include "platform/file_lookup.h"
-#include "platform/program_stop.h"
-#include "platform/text_file.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/text_file.h"
+
+using namespace doorkit;
 
 void ReadNodeInfo(const std::string& path, NodeInfo& info) {
   TextLines text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostfiles/player_record.h"
 
 #include <sys/stat.h>
@@ -6,11 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/program_stop.h"
-#include "platform/text_file.h"
-#include "platform/write_as_owner.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/text_file.h"
+#include "doorkit/platform/write_as_owner.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -82,7 +86,7 @@ void OpenPlayerFile(const std::string& path, HeldPlayerFile& file) {
   file.path = LookupPath(path);
   int fd = -1;
   const int code = OpenRecordFile(file.path, RecordAccess::ReadWrite, fd);
-  if (code == 5) {
+  if (code == FaultAccessDenied) {
     if (std::string refused = RefusedAsOwner(file.path); !refused.empty()) NoteFileRefusal(refused);
   }
   CheckIo(code, "opening " + file.path + " for reading and writing back");

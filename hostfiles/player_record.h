@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's player.dat: records of 236 bytes, little-endian, no header.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostfiles/record_merge.h"
 
 #include <algorithm>

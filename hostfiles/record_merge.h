@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The write-back of a visit onto the record as player.dat holds it then.
 //
 // Other programs (KESH's game, the other nodes) may change the visiting

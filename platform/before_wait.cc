@@ -1,8 +1,11 @@
-#include "platform/before_wait.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/before_wait.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+
+namespace doorkit {
 
 namespace {
 
@@ -56,3 +59,5 @@ void Run(bool all, BeforeWaitStage stage) {
 void RunBeforeWaitHooks() { Run(true, BeforeWaitStage::HandOutput); }
 
 void RunBeforeWaitHooks(BeforeWaitStage stage) { Run(false, stage); }
+
+}  // namespace doorkit

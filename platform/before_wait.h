@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 // What must be done before the program waits for anything: queued output is
 // handed on, so that nothing written before a wait is still held back while
 // the program sleeps, and the terminal view draws the screen as it stands.
 // Every wait of the platform (Delay, WaitForInput and the blocking key read
 // built on it) runs these first, so no wait can forget them.
 #pragma once
+
+namespace doorkit {
 
 using BeforeWaitHook = void (*)();
 
@@ -22,3 +25,5 @@ void RunBeforeWaitHooks();
 // Runs only the hooks of one stage: the program stop hands the caller's
 // output on this way before anything else of the end is done.
 void RunBeforeWaitHooks(BeforeWaitStage stage);
+
+}  // namespace doorkit

@@ -1,4 +1,5 @@
-#include "platform/clock.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/clock.h"
 
 #include <poll.h>
 #include <sys/timerfd.h>
@@ -9,8 +10,11 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/before_wait.h"
-#include "platform/signals.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/test_hooks.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -305,6 +309,8 @@ void UseTestClock(TimeOfDay time, CalendarDate date) {
   gTestDate = date;
 }
 
+void UseTestClock(TimeOfDay time) { UseTestClock(time, CalendarDate{2026, 12, 22}); }
+
 void AdvanceTestClock(int ms) {
   if (ms <= 0) return;
   gTestElapsed += ms;
@@ -329,3 +335,5 @@ void ShiftTestTimeOfDay(int ms) {
 
 void UseRealClock() { gTestClock = false; }
 bool TestClockActive() { return gTestClock; }
+
+}  // namespace doorkit

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: MIT
 // Time of day, the date and waits. A test clock replaces the real one: its
 // waits advance it at once.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/wait_sources.h"
+#include "doorkit/platform/wait_sources.h"
+
+namespace doorkit {
 
 struct TimeOfDay {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
@@ -60,14 +63,4 @@ bool WaitForInput(const int* fds, int count, int timeoutMs, bool* offering = nul
 // clock set by hand).
 std::int64_t MonotonicMs();
 
-// Tests: the test clock replaces the real one from now on, starting at this
-// time of day and date.
-void UseTestClock(TimeOfDay time, CalendarDate date = {2026, 12, 22});
-// Tests: the test clock moves on by ms milliseconds, the monotonic count too.
-void AdvanceTestClock(int ms);
-// The test clock's time of day (and date) jumps by ms, forward or back, as
-// when daylight saving begins or ends; the monotonic count stays.
-void ShiftTestTimeOfDay(int ms);
-// Tests: the real clock again, and whether the test clock is in use.
-void UseRealClock();
-bool TestClockActive();
+}  // namespace doorkit

@@ -1,6 +1,10 @@
-#include "platform/console.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/test_hooks.h"
 
 #include <algorithm>
+
+namespace doorkit {
 
 namespace {
 
@@ -159,3 +163,5 @@ void ResetConsoleForTests() {
   gScreen = TextScreen{};
   gScreen.generation = generation + 1;
 }
+
+}  // namespace doorkit

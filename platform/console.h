@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local text console: every local output of the program goes to the one
 // in-memory TextScreen. The console only writes cells and counts its changes
 // (the screen's generation); it knows nothing of who shows it. Coordinates of WhereX/WhereY/GotoXY are 1-based inside the window.
@@ -7,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "doorkit/platform/screen.h"
+
+namespace doorkit {
 
 // Returns the in-memory 80x25 screen that every local output writes to (the
 // sysop's view draws it).
@@ -37,7 +40,7 @@ void ConsoleSetCursorVisible(bool visible);
 std::uint16_t ConsoleVideoMode();
 void ConsoleSetVideoMode(std::uint16_t mode);
 
-// Tests: the characters of an absolute row 1-25, trailing blanks kept.
+// Returns the characters of an absolute row 1-25, trailing blanks kept.
 std::string ConsoleRowText(int row);
-// Tests: a fresh screen (blank, full window, cursor home, attribute 7).
-void ResetConsoleForTests();
+
+}  // namespace doorkit

@@ -1,4 +1,5 @@
-#include "platform/controlling_terminal.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/controlling_terminal.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+namespace doorkit {
 
 namespace {
 
@@ -145,3 +148,5 @@ bool SameOpenFile(int a, int b) {
   return a >= 0 && b >= 0 && ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev &&
          x.st_ino == y.st_ino && x.st_rdev == y.st_rdev;
 }
+
+}  // namespace doorkit

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 // Which terminal is whose: the controlling terminal (/dev/tty) is the one the
 // sysop's view is drawn on, unless the board made the caller's line that
 // terminal.
 #pragma once
 
 #include <string_view>
+
+namespace doorkit {
 
 // True when fd is the controlling terminal itself.
 bool IsControllingTerminal(int fd);
@@ -55,3 +58,5 @@ bool LeadsItsSession();
 // The sysop says the terminal is theirs (SYSOPTERMINAL): from now on a
 // terminal that looks like a board's counts as the sysop's.
 void ClaimControllingTerminal(bool claimed = true);
+
+}  // namespace doorkit

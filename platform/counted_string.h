@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded counted strings: a length and at most Max characters, no terminator.
 // Every store cuts to Max. Characters are bytes (the PC character set), so
 // any byte value, NUL included, may be held.
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace doorkit {
 
 template <std::size_t Max>
 struct CountedString {
@@ -70,3 +73,5 @@ inline String255 Join(std::initializer_list<std::string_view> pieces) {
   for (std::string_view p : pieces) out.Append(p);
   return out;
 }
+
+}  // namespace doorkit

@@ -1,8 +1,11 @@
-#include "platform/cp437.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/cp437.h"
 
 #include <array>
 
-#include "platform/utf8.h"
+#include "doorkit/platform/utf8.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -97,3 +100,5 @@ std::string PrintableLine(std::string_view line) {
   }
   return out;
 }
+
+}  // namespace doorkit

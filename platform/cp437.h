@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The PC character set (code page 437) and Unicode.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace doorkit {
 
 // The Unicode code point that shows the PC character (control codes as their
 // PC glyphs: 1 is U+263A, 179 is U+2502 and so on).
@@ -18,3 +21,5 @@ int UnicodeToCp437(char32_t cp);
 // characters become "?", so that text taken from a file cannot drive the
 // terminal that shows the log.
 std::string PrintableLine(std::string_view line);
+
+}  // namespace doorkit

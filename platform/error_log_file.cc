@@ -1,17 +1,21 @@
-#include "platform/error_log_file.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/error_log_file.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/controlling_terminal.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/terminal_view.h"
-#include "platform/text_file.h"
-#include "platform/write_all.h"
-#include "platform/write_as_owner.h"
+#include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/text_file.h"
+#include "doorkit/platform/write_all.h"
+#include "doorkit/platform/write_as_owner.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -38,7 +42,7 @@ std::string WhyNotLogged(const ErrorLogFile& log) {
 void TellWhyNotLogged(const ErrorLogFile& log) {
   if (TerminalViewFd() < 0) {
     if (CanCarryCaller(0) && (SameOpenFile(2, 0) || SameOpenFile(2, 1))) return;
-    (void)WriteAll(2, "ZEZERAD: " + log.path + " did not take the record above: " + WhyNotLogged(log) + "\n",
+    (void)WriteAll(2, std::string(ProgramName()) + ": " + log.path + " did not take the record above: " + WhyNotLogged(log) + "\n",
                    kStderrWaitMs);
     return;
   }
@@ -87,3 +91,5 @@ void CloseErrorLogFile(ErrorLogFile& log) {
   if (log.why != 0) TellWhyNotLogged(log);
   log.why = 0;  // told once
 }
+
+}  // namespace doorkit

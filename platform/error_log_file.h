@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ERROR.LOG in the current directory: the file that the records of the
 // program's ends and of its start-up failures are appended to. Found as
 // ERROR.LOG or under any letter case, created as ERROR.LOG when there is none;
@@ -13,6 +14,8 @@
 
 #include <string>
 #include <string_view>
+
+namespace doorkit {
 
 struct ErrorLogFile {
   int fd = -1;
@@ -38,3 +41,5 @@ void WriteErrorLogLine(ErrorLogFile& log, std::string_view line);
 // terminal shows the program's screen, with the lines once the terminal is
 // back.
 void CloseErrorLogFile(ErrorLogFile& log);
+
+}  // namespace doorkit

@@ -1,4 +1,5 @@
-#include "platform/fatal_signal.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/fatal_signal.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,9 +9,12 @@
 #include <ctime>
 #include <string>
 
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/write_as_owner.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/write_as_owner.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -140,7 +144,8 @@ std::size_t FormatFatalSignalRecord(int sig, long long epochSeconds, long utcOff
   unsigned long long year = 0;
   int month = 0, day = 0;
   CivilFromDays(days, year, month, day);
-  Put(buffer, size, at, "ZEZERAD - ");
+  Put(buffer, size, at, ProgramNameText());
+  Put(buffer, size, at, " - ");
   if (gSource[0] != '\0') {
     Put(buffer, size, at, gSource);
     Put(buffer, size, at, " - ");
@@ -163,3 +168,5 @@ std::size_t FormatFatalSignalRecord(int sig, long long epochSeconds, long utcOff
   Put(buffer, size, at, "): a fault inside the program; what the visit had not yet written back is lost.\r\n");
   return at;
 }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A death by a fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
 // SIGSYS, SIGTRAP: a fault inside the program) is its last act, and the
 // handler does what can still be done with the calls a signal handler may
@@ -9,6 +10,8 @@
 #pragma once
 
 #include <string_view>
+
+namespace doorkit {
 
 // What must be undone on the way out (the terminal view's modes); null for
 // none. Only calls a signal handler may make.
@@ -29,3 +32,5 @@ void SetFatalSignalSource(std::string_view source);
 // the handler, and for tests of its form.
 std::size_t FormatFatalSignalRecord(int sig, long long epochSeconds, long utcOffsetSeconds, char* buffer,
                                     std::size_t size);
+
+}  // namespace doorkit

@@ -1,9 +1,14 @@
-#include "platform/file_errors.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/file_errors.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <utility>
+
+#include "doorkit/platform/fault_codes.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -13,24 +18,24 @@ std::string gRefusal;
 
 int IoErrorCode(int err, bool forWrite) {
   switch (err) {
-    case ENOENT: return 2;
+    case ENOENT: return FaultFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;
+    case ELOOP: return FaultPathNotFound;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE: return FaultTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-    case EEXIST: return 5;
-    case EBADF: return 6;
+    case EEXIST: return FaultAccessDenied;
+    case EBADF: return FaultBadFileHandle;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return 101;
-    case EIO: return forWrite ? 160 : 161;
-    default: return forWrite ? 101 : 100;
+    case EFBIG: return FaultWriteError;
+    case EIO: return forWrite ? FaultDeviceWriteFault : FaultDeviceReadFault;
+    default: return forWrite ? FaultWriteError : FaultReadError;
   }
 }
 
@@ -40,7 +45,7 @@ int OpenErrorCode(const std::string& path, int err, bool forWrite) {
     if (slash != std::string::npos) {
       std::string dir = slash == 0 ? std::string("/") : path.substr(0, slash);
       struct stat st {};
-      if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+      if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FaultPathNotFound;
     }
   }
   return IoErrorCode(err, forWrite);
@@ -53,3 +58,5 @@ std::string TakeFileRefusal() {
 }
 
 void NoteFileRefusal(std::string text) { gRefusal = std::move(text); }
+
+}  // namespace doorkit

@@ -1,9 +1,12 @@
-#include "platform/file_lookup.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/file_lookup.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <string>
+
+namespace doorkit {
 
 namespace {
 
@@ -43,3 +46,5 @@ std::string LookupPath(std::string_view path) {
   if (slash == std::string_view::npos) return LookupFile("", path);
   return LookupFile(path.substr(0, slash + 1), path.substr(slash + 1));
 }
+
+}  // namespace doorkit

@@ -1,4 +1,5 @@
-#include "platform/file_ops.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/file_ops.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,8 +20,11 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/file_errors.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_errors.h"
+#include "doorkit/platform/write_all.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -254,7 +258,7 @@ int BeginFileReplacement(const std::string& path, FileReplacement& r) {
     fd = ::open(r.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST && errno != EINTR) return OpenErrorCode(r.target, errno, true);
   }
-  if (fd < 0) return 5;
+  if (fd < 0) return FaultAccessDenied;
   r.fd = fd;
   // Held until the rename: a replacement of the same file going on at the
   // same moment does not take this one for a leftover.
@@ -267,7 +271,7 @@ int BeginFileReplacement(const std::string& path, FileReplacement& r) {
       NoteFileRefusal(r.target + " belongs to user " + std::to_string(old.st_uid) + ", group " +
                       std::to_string(old.st_gid) +
                       "; a new copy cannot be given that owner, so the file is left as it was");
-      return 5;
+      return FaultAccessDenied;
     }
     // After the owner: a change of owner clears the set-user and set-group bits.
     if (::fchmod(fd, old.st_mode & 07777) != 0) r.error = IoErrorCode(errno, true);
@@ -400,3 +404,5 @@ std::string WhyNotWritableDirectory(const std::string& dir) {
   }
   return "";
 }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Existence, exclusive creation, appending, erasure and whole replacement of
 // single files (the lock files beside KESH's data files, the logs that are
 // appended to, and KESH's module list).
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace doorkit {
 
 // True when path names an existing file that is not a directory.
 bool IsExistingFile(const std::string& path);
@@ -125,3 +128,5 @@ void AbandonFileReplacement(FileReplacement& r);
 
 // The whole replacement in one call.
 int ReplaceFileContents(const std::string& path, std::string_view contents);
+
+}  // namespace doorkit

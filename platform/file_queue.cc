@@ -1,4 +1,5 @@
-#include "platform/file_queue.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/file_queue.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,9 +11,12 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/clock.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/test_hooks.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -124,3 +128,5 @@ int JoinFileQueue(const std::string& path, int ms) {
 void LeaveFileQueue(int fd) {
   if (fd >= 0) ::close(fd);  // the turn goes with the descriptor
 }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A queue among the program's own processes in front of a data file's lock
 // file: an advisory lock (flock) on the data file itself. Other programs
 // ignore it, so it decides nothing about the lock file; it only lets the
@@ -8,6 +9,8 @@
 #pragma once
 
 #include <string>
+
+namespace doorkit {
 
 // Joins the queue of the file at path and waits up to ms for this process's
 // turn. Returns the descriptor that holds the turn, or -1 without one: the
@@ -20,3 +23,5 @@
 int JoinFileQueue(const std::string& path, int ms);
 // Hands the turn on to the next process in the queue.
 void LeaveFileQueue(int fd);
+
+}  // namespace doorkit

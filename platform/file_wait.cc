@@ -1,4 +1,5 @@
-#include "platform/file_wait.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/file_wait.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -7,8 +8,11 @@
 #include <ctime>
 #include <random>
 
-#include "platform/clock.h"
-#include "platform/signals.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/test_hooks.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -99,3 +103,5 @@ bool WaitForFileToGo(const std::string& path, const FileIdentity* expected, int 
   if (gone) SpreadWaiters();
   return gone;
 }
+
+}  // namespace doorkit

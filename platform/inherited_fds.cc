@@ -1,4 +1,5 @@
-#include "platform/inherited_fds.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/inherited_fds.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/file_ops.h"
+#include "doorkit/platform/file_ops.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -55,3 +58,5 @@ bool IsCallersSocket(int fd) {
   return WasInherited(fd) && IsConnectedSocket(fd) && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
          type == SOCK_STREAM;
 }
+
+}  // namespace doorkit

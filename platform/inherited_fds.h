@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The descriptors the program was started with. A board hands the door its
 // line as descriptors (standard input and output, or the number in a
 // DOOR32.SYS); one the board did not in fact pass on must be told apart from
 // one the program opened itself under the same number.
 #pragma once
+
+namespace doorkit {
 
 // Notes which descriptors are open, before the program opens any of its own.
 // A closed standard descriptor (0, 1 or 2) is then filled with /dev/null, so
@@ -15,3 +18,5 @@ bool WasInherited(int fd);
 // True when fd was handed over and is a stream socket connected to a peer:
 // the caller's connection, as a board passes it on.
 bool IsCallersSocket(int fd);
+
+}  // namespace doorkit

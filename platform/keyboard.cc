@@ -1,17 +1,22 @@
-#include "platform/keyboard.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/keyboard.h"
 
 #include <deque>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminal_view.h"
-#include "platform/utf8.h"
-#include "platform/wait_sources.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/terminal_keys.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/platform/utf8.h"
+#include "doorkit/platform/wait_sources.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -122,7 +127,7 @@ bool IsCtrlC(const KeyByte& k) { return gCtrlBreak && k.hasByte && !k.scan && k.
 [[noreturn]] void Break() {
   ConsoleWrite("^C");
   ConsoleWriteLine();
-  StopProgram(255);
+  StopProgram(ExitCtrlBreak);
 }
 
 void CheckBreak(bool textToo) {
@@ -136,7 +141,7 @@ void CheckBreak(bool textToo) {
 // program says so and ends as a fault (read past the end of the input).
 [[noreturn]] void NoLocalKeyboard() {
   const std::string why = TerminalViewMissingReason();
-  RaiseFault(100, "waiting for a key at the local keyboard, with no terminal to read it from" +
+  RaiseFault(FaultReadError, "waiting for a key at the local keyboard, with no terminal to read it from" +
                       (why.empty() ? std::string() : " (" + why + ")"));
 }
 
@@ -273,3 +278,5 @@ void ResetKeyboardForTests() {
   gPending.clear();
   gDecoder = TerminalKeyDecoder{};
 }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local keyboard: the sysop's terminal keys as PC keys (platform/
 // terminal_keys.h turns the terminal's bytes into them). Printable bytes
 // arrive as themselves, Enter as 13, Backspace as 8, Esc as 27; F1-F10 as an
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace doorkit {
 
 bool KeyPressed();         // a key is waiting (never blocks)
 // Keys already read from the terminal (or pushed by a test): there is
@@ -40,6 +43,4 @@ int KeyboardFd();
 // on a terminal where a caller may sit.
 void SetCtrlBreak(bool on);
 
-// Tests: the keyboard reads these bytes first (extended keys as "\0" + scan).
-void PushTestKeys(std::string_view keys);
-void ResetKeyboardForTests();
+}  // namespace doorkit

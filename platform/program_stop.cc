@@ -1,14 +1,19 @@
-#include "platform/program_stop.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/program_stop.h"
 
-#include "platform/before_wait.h"
-#include "platform/file_errors.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/file_errors.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/platform/write_all.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+namespace doorkit {
 
 namespace {
 
@@ -69,7 +74,7 @@ void StopProgram(std::int16_t exitCode) {
   // A refusal nobody has shown yet (a run without a door screen, such as
   // setup) is told on standard error once the terminal is back.
   if (std::string why = TakeFileRefusal(); !why.empty()) {
-    (void)WriteAll(STDERR_FILENO, "ZEZERAD: " + why + "\n", 1000);
+    (void)WriteAll(STDERR_FILENO, std::string(ProgramName()) + ": " + why + "\n", 1000);
   }
   ::_exit(static_cast<std::uint8_t>(gTermination.exitCode));
 }
@@ -85,3 +90,5 @@ void RaiseFault(int code, FaultSite site) {
   gTermination.offset = static_cast<std::uint16_t>(site.line);
   StopProgram(static_cast<std::int16_t>(code));
 }
+
+}  // namespace doorkit

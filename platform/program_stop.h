@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program stop: the exit-handler chain, the termination state and faults.
 //
 // One handler is installed at a time; whoever installs one keeps the handler
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace doorkit {
 
 using ExitHandler = void (*)();
 
@@ -52,8 +55,9 @@ struct FaultSite {
   }
 };
 
-// Ends the program as a fault with its code (2 file not found, 100 read past
-// end, 101 write error, ...). The location is derived from the call site.
+// Ends the program as a fault with its code, one of platform/fault_codes.h
+// (FaultFileNotFound, FaultReadError, FaultWriteError, ...), which is the
+// exit code. The location is derived from the call site.
 [[noreturn]] void RaiseFault(int code, FaultSite site = FaultSite::Here());
 // The same, with what the program was doing ("reading /kesh/info.1"), which
 // the sysop's report of the fault names.
@@ -72,11 +76,4 @@ inline void CheckIo(int code, std::string_view doing, FaultSite site = FaultSite
 using FinalCleanup = void (*)();
 void SetFinalCleanup(FinalCleanup cleanup);
 
-// Tests: instead of ending the process, StopProgram throws ProgramStopped after
-// the handlers have run (the exit code is in Termination()).
-struct ProgramStopped {
-  std::int16_t exitCode;
-};
-void SetStopThrowsForTests(bool enabled);
-// Tests: forget the handler chain and the termination state.
-void ResetProgramStopForTests();
+}  // namespace doorkit

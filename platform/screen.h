@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory PC text screen, 80 columns by 25 rows: cells of a character
 // of the PC character set and an attribute (foreground 0-15 in bits 0-3,
 // background 0-7 in bits 4-6, blink in bit 7), a text window, a cursor and the
@@ -7,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+
+namespace doorkit {
 
 struct ScreenCell {
   std::uint8_t ch = ' ';
@@ -29,3 +32,5 @@ struct TextScreen {
   // Bumped on every change, so that a view knows when to redraw.
   std::uint64_t generation = 0;
 };
+
+}  // namespace doorkit

@@ -1,6 +1,8 @@
-#include "platform/signals.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/signals.h"
 
-#include "platform/program_stop.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
 
 #include <fcntl.h>
 #include <string.h>
@@ -9,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+
+namespace doorkit {
 
 namespace {
 
@@ -114,3 +118,5 @@ void ResetSignalsForTests() {
     }
   }
 }
+
+}  // namespace doorkit

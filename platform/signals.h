@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hang-up, terminate and interrupt signals turned into orderly stops: the
 // handlers only note what arrived and wake any wait; the door's key wait and
 // line operations act on it (a hang-up is a lost carrier, a terminate or an
@@ -16,6 +17,8 @@
 #pragma once
 
 #include <string>
+
+namespace doorkit {
 
 // Installs the handlers for the signals above (once, first thing in main);
 // SIGPIPE and SIGXFSZ are ignored, so such a write fails instead.
@@ -52,5 +55,5 @@ void StopIfSignalled();
 // interrupted. Only async-signal-safe code; nullptr for none.
 using StopSignalNotice = void (*)();
 void SetStopSignalNotice(StopSignalNotice notice);
-// Tests.
-void ResetSignalsForTests();
+
+}  // namespace doorkit

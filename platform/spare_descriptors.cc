@@ -1,10 +1,13 @@
-#include "platform/spare_descriptors.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/spare_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
+
+namespace doorkit {
 
 namespace {
 
@@ -31,3 +34,5 @@ void ReleaseSpareDescriptors() {
   for (int fd : gSpare) ::close(fd);
   gSpare.clear();
 }
+
+}  // namespace doorkit

@@ -1,19 +1,23 @@
-#include "platform/sysop_message.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/sysop_message.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/controlling_terminal.h"
-#include "platform/error_log_file.h"
-#include "platform/file_ops.h"
-#include "platform/fatal_signal.h"
-#include "platform/terminal_view.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/error_log_file.h"
+#include "doorkit/platform/fatal_signal.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/write_all.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -47,7 +51,7 @@ void AppendRecord(const std::vector<std::string>& lines) {
 // - a pipe or socket that is standard input's or output's while standard
 //   input is no terminal but may carry a caller: a board relaying the door's
 //   output. (Standard input at the sysop's terminal, stderr into a pipe:
-//   "ZEZERAD ... 2>&1 | tee", which is the sysop's.)
+//   "a-door ... 2>&1 | tee", which is the sysop's.)
 // - any descriptor the door uses as the caller's line.
 // A regular file, /dev/null or a board's log (a pipe, the journal's socket)
 // is written.
@@ -82,12 +86,13 @@ std::string SysopRecordHeader() {
   char date[32];
   std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, t.hour, t.minute,
                 t.second);
-  return "ZEZERAD - " + (gSource.empty() ? std::string() : gSource + " - ") + date;
+  return std::string(ProgramName()) + " - " + (gSource.empty() ? std::string() : gSource + " - ") + date;
 }
 
 void EchoToSysop(const std::vector<std::string>& lines) {
   if (!NoLocalView() || StderrIsCallersLine()) return;
-  const std::string prefix = gSource.empty() ? "ZEZERAD: " : "ZEZERAD " + gSource + ": ";
+  const std::string name(ProgramName());
+  const std::string prefix = gSource.empty() ? name + ": " : name + " " + gSource + ": ";
   std::string text;
   for (const std::string& line : lines) text += prefix + PrintableLine(line) + "\n";
   (void)WriteAll(2, text, kStderrWaitMs);
@@ -102,3 +107,5 @@ void ReportToSysop(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) ConsoleWriteLine(line);
   SysopMessageElsewhere(lines);
 }
+
+}  // namespace doorkit

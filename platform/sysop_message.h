@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages for the sysop about a start-up that cannot go on, a port that
 // cannot be opened, a fault or another stop. The local screen shows them;
 // when no local view shows that screen (a board started the door without a
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace doorkit {
 
 // Who the messages are from, as the record and stderr name it: "Node 3",
 // "Setup". Empty (the start): the program alone.
@@ -34,7 +37,10 @@ void SysopMessageElsewhere(const std::vector<std::string>& lines);
 void EchoToSysop(const std::vector<std::string>& lines);
 
 // The first line of a message record in ERROR.LOG:
-// "ZEZERAD - Node 3 - 2026-12-22 20:15:49".
+// the program's name, then the source, then the time:
+// "Lantern - Node 3 - 2026-12-22 20:15:49".
 std::string SysopRecordHeader();
 // PrintableLine (platform/cp437.h) makes each line as ERROR.LOG and stderr
 // get it.
+
+}  // namespace doorkit

@@ -1,8 +1,11 @@
-#include "platform/terminal_keys.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/terminal_keys.h"
 
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "doorkit/platform/cp437.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -373,3 +376,5 @@ void EndTerminalKeys(TerminalKeyDecoder& decoder, std::vector<TypedKey>& keys) {
   decoder.character = Utf8Decoder{};
   decoder.inCharacter = decoder.skipCharacter = false;
 }
+
+}  // namespace doorkit

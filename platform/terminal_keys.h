@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal's bytes as the keys of a PC keyboard, on either side of the
 // session: the sysop's terminal and the caller's. Terminals send a key as a
 // character, a control code or an escape sequence; the PC gives a character
@@ -17,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "doorkit/platform/utf8.h"
+
+namespace doorkit {
 
 struct TypedKey {
   bool extended = false;   // 0 and scan on the PC
@@ -77,3 +80,5 @@ void EndCallerKeys(CallerKeyDecoder& decoder, std::vector<TypedKey>& keys);
 // How long a caller's terminal may take between the pieces of one sequence
 // (or one answer) on a slow or busy line.
 constexpr int kCallerSequencePauseMs = 500;
+
+}  // namespace doorkit

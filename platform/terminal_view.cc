@@ -1,4 +1,5 @@
-#include "platform/terminal_view.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/terminal_view.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,15 +17,20 @@
 // (lines, columns, bell, newline ...): nothing below is named like one.
 #include <term.h>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/program_stop.h"
-#include "platform/screen.h"
-#include "platform/signals.h"
-#include "platform/before_wait.h"
-#include "platform/fatal_signal.h"
-#include "platform/utf8.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/fatal_signal.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/screen.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/utf8.h"
+#include "doorkit/platform/write_all.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -536,9 +542,18 @@ termios RunningModes(termios t) {
   return t;
 }
 
+// The environment variable that keeps the view off: the program's name in
+// capitals, "_" for what is no letter or digit, then _NO_TERMINAL.
+std::string NoTerminalVariable() {
+  std::string name(ProgramName());
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? UpperCaseChar(c) : '_';
+  return name + "_NO_TERMINAL";
+}
+
 bool Start() {
-  if (std::getenv("ZEZERAD_NO_TERMINAL") != nullptr) {
-    gView.missingReason = "ZEZERAD_NO_TERMINAL is set";
+  const std::string noTerminal = NoTerminalVariable();
+  if (std::getenv(noTerminal.c_str()) != nullptr) {
+    gView.missingReason = noTerminal + " is set";
     gView.reportOnStderr = false;
     return false;
   }
@@ -592,7 +607,9 @@ bool Started() {
     gView.state = ViewState::Ended;
     if (gView.reportOnStderr) {
       // TERM comes from outside: no control character of it reaches the terminal.
-      (void)WriteAll(2, PrintableLine("ZEZERAD: no local view: " + gView.missingReason + ".") + "\n", 1000);
+      (void)WriteAll(2, PrintableLine(std::string(ProgramName()) + ": no local view: " + gView.missingReason + ".") +
+                            "\n",
+                     1000);
     }
   }
   return gView.state == ViewState::Active;
@@ -728,3 +745,5 @@ void AllowTerminalViewForTests() {
   gView.missingReason.clear();
   AllowTerminalView();
 }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live view of the in-memory screen on the sysop's terminal, the
 // controlling terminal (/dev/tty). The view only reads the screen: it draws
 // it before the program waits (through the wait hooks) and once more when the
@@ -20,7 +21,8 @@
 // with the first of xterm-256color, xterm, vt100 and ansi that this system
 // has; a terminal that cannot place the cursor (dumb) or no terminal at all
 // means no view, said once on stderr. The environment variable
-// ZEZERAD_NO_TERMINAL keeps the view off without a word.
+// <NAME>_NO_TERMINAL, the program's name in capitals (ProgramName; "_"
+// for what is no letter or digit), keeps the view off without a word.
 //
 // The terminal is restored on every way out: the program stop, exit(), and
 // fatal signals (there with a prepared reset sequence and tcsetattr only); a
@@ -30,6 +32,8 @@
 
 #include <cstddef>
 #include <string>
+
+namespace doorkit {
 
 // The controlling terminal is the sysop's: the view starts at the next wait.
 // With reportOnStderr, a view that cannot start says why on stderr.
@@ -57,6 +61,4 @@ std::string TerminalViewMissingReason();
 // A cursor outside 1..total keeps the previous one.
 int ScrollOrigin(int previous, int cursor, int shown, int total);
 
-// Tests that give a child process a pseudo-terminal of its own as its
-// controlling terminal: the view may start again there.
-void AllowTerminalViewForTests();
+}  // namespace doorkit

@@ -1,6 +1,9 @@
-#include "platform/text.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/text.h"
 
 #include <cstdint>
+
+namespace doorkit {
 
 char UpperCaseChar(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -54,3 +57,5 @@ std::int32_t ConvertNumber(std::string_view text) {
 }
 
 std::string NumberText(std::int32_t value) { return std::to_string(value); }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text rules shared by every subsystem: upper-casing, the number conversion
 // and the decimal text of a number.
 #pragma once
@@ -5,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace doorkit {
 
 // A copy in which only "a" to "z" become "A" to "Z"; every other byte,
 // codes above 127 included, is kept.
@@ -19,3 +22,5 @@ std::int32_t ConvertNumber(std::string_view text);
 
 // Decimal digits with a leading minus sign when negative; no padding.
 std::string NumberText(std::int32_t value);
+
+}  // namespace doorkit

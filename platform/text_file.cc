@@ -1,6 +1,7 @@
-#include "platform/text_file.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/text_file.h"
 
-#include "platform/program_stop.h"
+#include "doorkit/platform/program_stop.h"
 
 #include <cerrno>
 #include <utility>
@@ -10,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_ops.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/write_all.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -207,7 +211,7 @@ int OpenRecordFile(const std::string& path, RecordAccess access, int& fd) {
 }
 
 int ReadRecordAt(int fd, std::int64_t index, std::size_t size, void* record) {
-  if (index < 0) return 100;
+  if (index < 0) return FaultReadError;
   std::size_t got = 0;
   auto* out = static_cast<char*>(record);
   const off_t at = static_cast<off_t>(index) * static_cast<off_t>(size);
@@ -217,7 +221,7 @@ int ReadRecordAt(int fd, std::int64_t index, std::size_t size, void* record) {
       if (errno == EINTR) continue;
       return IoErrorCode(errno);
     }
-    if (n == 0) return 100;
+    if (n == 0) return FaultReadError;
     got += static_cast<std::size_t>(n);
   }
   return 0;
@@ -245,7 +249,7 @@ std::size_t WriteAt(int fd, const char* bytes, std::size_t size, off_t at, int& 
 }  // namespace
 
 int WriteRecordAt(int fd, std::int64_t index, std::size_t size, const void* record, const void* was) {
-  if (index < 0) return 100;
+  if (index < 0) return FaultReadError;
   const off_t at = static_cast<off_t>(index) * static_cast<off_t>(size);
   int err = 0;
   const std::size_t put = WriteAt(fd, static_cast<const char*>(record), size, at, err);
@@ -285,3 +289,5 @@ bool PathExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
+
+}  // namespace doorkit

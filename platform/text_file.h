@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Text files read line by line, text files written with CR LF, and files of
-// fixed-size records. Operations return 0 or the I/O error code of the
-// run-time layer (2 file not found, 3 path not found, 5 access denied,
-// 100 read past end, 101 write error, ...); the caller decides whether a
-// failure is a fault (platform/program_stop.h).
+// fixed-size records. Operations return 0 or the fault code of the failure
+// (platform/fault_codes.h: FaultFileNotFound, FaultPathNotFound,
+// FaultAccessDenied, FaultReadError for a read past the end, FaultWriteError,
+// ...); the caller decides whether a failure is a fault
+// (platform/program_stop.h).
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_errors.h"
+#include "doorkit/platform/file_errors.h"
+
+namespace doorkit {
 
 // A text file read line by line. A line ends at CR, at LF or at a CR LF
 // pair (one break); Ctrl-Z (26) ends the text; reading past the end gives
@@ -89,3 +93,5 @@ int ReadFileBlock(const std::string& path, std::size_t size, void* block);
 
 // Returns true when something exists at path (a link is followed).
 bool PathExists(const std::string& path);
+
+}  // namespace doorkit

@@ -1,4 +1,7 @@
-#include "platform/utf8.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/utf8.h"
+
+namespace doorkit {
 
 void AppendUtf8(std::string& out, char32_t cp) {
   auto put = [&out](unsigned v) { out += static_cast<char>(v); };
@@ -48,3 +51,5 @@ Utf8Step StepUtf8(Utf8Decoder& s, std::uint8_t b, char32_t& cp) {
   }
   return Utf8Step::More;
 }
+
+}  // namespace doorkit

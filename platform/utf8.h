@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 // UTF-8, the encoding of every terminal and file name this program meets
 // outside the PC character set: the one encoder and the one decoder.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+namespace doorkit {
 
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
@@ -28,3 +31,5 @@ enum class Utf8Step {
 
 // Feeds one byte; on Character the code point is in cp.
 Utf8Step StepUtf8(Utf8Decoder& decoder, std::uint8_t byte, char32_t& cp);
+
+}  // namespace doorkit

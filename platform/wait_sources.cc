@@ -1,7 +1,10 @@
-#include "platform/wait_sources.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/wait_sources.h"
 
 #include <algorithm>
 #include <array>
+
+namespace doorkit {
 
 namespace {
 
@@ -32,3 +35,5 @@ void RemoveWaitSource(const WaitSource* source) {
 int WaitSourceCount() { return gCount; }
 const WaitSource* WaitSourceAt(int index) { return gSources[static_cast<std::size_t>(index)].source; }
 int& WaitSourceIdleReadiness(int index) { return gSources[static_cast<std::size_t>(index)].idleReadiness; }
+
+}  // namespace doorkit

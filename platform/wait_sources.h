@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every wait of the program watches besides what it waits for itself:
 // the sysop's keyboard (its bytes are read as they come, so that a key's
 // sequence is told apart from keys typed after it, and an unfinished one
@@ -7,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+
+namespace doorkit {
 
 inline constexpr std::int64_t kNoDeadline = INT64_MAX;
 
@@ -46,3 +49,5 @@ void RemoveWaitSource(const WaitSource* source);
 int WaitSourceCount();
 const WaitSource* WaitSourceAt(int index);
 int& WaitSourceIdleReadiness(int index);
+
+}  // namespace doorkit

@@ -1,9 +1,12 @@
-#include "platform/write_all.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/write_all.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+namespace doorkit {
 
 int WriteAll(int fd, std::string_view data, int waitMs) {
   const char* p = data.data();
@@ -30,3 +33,5 @@ int WriteAll(int fd, std::string_view data, int waitMs) {
   }
   return 0;
 }
+
+}  // namespace doorkit

@@ -1,4 +1,5 @@
-#include "platform/write_as_owner.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/write_as_owner.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -8,7 +9,10 @@
 
 #include <vector>
 
-#include "platform/program_stop.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/program_stop.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -84,7 +88,7 @@ AsDirectoryOwner::AsDirectoryOwner() {
   if (!gChosen || gAsOwner) return;
   if (!ToOwner()) {
     (void)ToOwn();
-    RaiseFault(5, "taking the identity of " + OwnerText() + " to write KESH's files");
+    RaiseFault(FaultAccessDenied, "taking the identity of " + OwnerText() + " to write KESH's files");
   }
   gAsOwner = switched = true;
 }
@@ -116,3 +120,5 @@ void ResumeOwnIdentityInSignalHandler() {
   (void)::syscall(SYS_setgroups, gOwn.groups.size(), gOwn.groups.data());
   gAsOwner = false;
 }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program run as root writes into a directory another user owns (KESH's
 // directory, and the files its node control file names) only what that user
 // could write there: from the start to the end of each such write its
@@ -9,6 +10,8 @@
 #pragma once
 
 #include <string>
+
+namespace doorkit {
 
 // Decides, once, whose identity the writes into dir's files take: for a
 // program whose effective user is root and a directory of another owner,
@@ -45,3 +48,5 @@ struct AsProgramUser {
 // The same for a fatal-signal handler, which ends the program: the program's
 // own identity again, with calls a signal handler may make.
 void ResumeOwnIdentityInSignalHandler();
+
+}  // namespace doorkit

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints every figure of docs/performance.md with its limit: the median of
 # several runs (five unless ZZ_BENCH_RUNS says otherwise) with the lowest and
 # highest, each ratio taken within one run against its reference program.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds into build/ (or $BUILD_DIR). Arguments go to the
 # configure step (-DZEZERAD_TESTS=OFF, ...); BUILD_TARGETS names the targets to
 # build instead of all of them.

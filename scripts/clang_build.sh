@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures the clang build in build-clang/ (or $CLANG_BUILD_DIR): clang++,
 # warnings as errors, AddressSanitizer and UndefinedBehaviorSanitizer, the
 # whole program instrumented for the fuzzer's coverage, the fuzz harnesses as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A demo visit of the shop: builds the program and the sample generator,
 # makes a sample KESH directory in a scratch folder and runs node 1 there with
 # a local logon on this terminal. Press Enter at the logon for the sysop's name, or type a name.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz harnesses (fuzz/*_fuzz.cc) with clang, libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer in the clang build
 # (build-clang/, see scripts/clang_build.sh), runs each for

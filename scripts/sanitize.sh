@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything with clang, warnings as errors, AddressSanitizer and
 # UndefinedBehaviorSanitizer in the clang build (build-clang/, see
 # scripts/clang_build.sh) and runs the whole test suite there; then replays

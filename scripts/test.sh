@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs every test: the g++ build (build/, warnings as
 # errors) with the whole suite, then the clang build (build-clang/) with the
 # whole suite under the sanitizers and every fuzz harness for a few seconds.

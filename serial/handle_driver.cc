@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS comm type 1: a serial line the BBS has already opened, handed
 // over as a descriptor. It is set raw and made non-blocking for the session
 // (its modem control and flow control stay as the BBS set them), put back as
 // found at close, and left open.
 #include <unistd.h>
 
-#include "serial/line.h"
+#include "doorkit/serial/line.h"
+
+namespace doorkit {
 
 bool HandleOpen(int fd) {
   SerialLine& line = Line();
@@ -20,3 +23,5 @@ bool HandleOpen(int fd) {
 }
 
 void HandleClose() { RestoreDescriptor(Line().savedIn); }
+
+}  // namespace doorkit

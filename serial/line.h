@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open line as the drivers share it: the descriptors, what must be put
 // back at close, the carrier state, the receive buffer and the 2048-byte
 // transmit ring. Internal to the serial transport.
@@ -9,9 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "serial/position_report.h"
-#include "serial/telnet.h"
-#include "serial/utf8_line.h"
+#include "doorkit/serial/position_report.h"
+#include "doorkit/serial/telnet.h"
+#include "doorkit/serial/utf8_line.h"
+
+namespace doorkit {
 
 enum class SerialDriver : std::uint8_t { Internal, Fossil, Digi, Socket, Handle };
 
@@ -116,3 +119,5 @@ bool SocketOpen(int fd);
 void SocketClose();
 bool HandleOpen(int fd);
 void HandleClose();
+
+}  // namespace doorkit

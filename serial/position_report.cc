@@ -1,4 +1,7 @@
-#include "serial/position_report.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/serial/position_report.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -39,3 +42,5 @@ PositionReportMatch FindPositionReport(const std::uint8_t* data, std::size_t siz
   }
   return {};
 }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's answer to a cursor-position request, ESC [ row ; column R,
 // found in what the caller's line delivers so that it can be taken out
 // before the bytes become keys.
@@ -5,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+namespace doorkit {
 
 enum class PositionReportScan : std::uint8_t {
   None,     // no report and no beginning of one
@@ -24,3 +27,5 @@ constexpr std::size_t kPositionReportMax = 12;
 
 // The first report in data, or the beginning of one that data ends with.
 PositionReportMatch FindPositionReport(const std::uint8_t* data, std::size_t size);
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS comm type 2: the caller's TCP socket, inherited from the BBS,
 // with telnet spoken on it. The descriptor stays the BBS's: it is read and
 // written without waiting call by call, its flags are not changed, and it is
@@ -5,7 +6,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include "serial/line.h"
+#include "doorkit/serial/line.h"
+
+namespace doorkit {
 
 bool SocketOpen(int fd) {
   SerialLine& line = Line();
@@ -21,3 +24,5 @@ bool SocketOpen(int fd) {
 }
 
 void SocketClose() {}
+
+}  // namespace doorkit

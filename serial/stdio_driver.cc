@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line a Linux BBS hands a native door: the caller on standard input and
 // output. Set raw for the session unless the BBS has set it up itself.
 #include <fcntl.h>
@@ -5,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/controlling_terminal.h"
-#include "platform/terminal_view.h"
-#include "serial/line.h"
+#include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/serial/line.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -74,3 +77,5 @@ void StdioClose(bool external) {
   RestoreDescriptor(line.savedOut);
   RestoreDescriptor(line.savedIn);
 }
+
+}  // namespace doorkit

@@ -1,4 +1,7 @@
-#include "serial/telnet.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/serial/telnet.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -160,3 +163,5 @@ void TelnetEscape(std::string_view bytes, std::string& out) {
     if (static_cast<std::uint8_t>(c) == telnet::kIac) out.push_back(c);
   }
 }
+
+}  // namespace doorkit

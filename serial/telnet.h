@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telnet on the caller's socket: the commands and subnegotiations taken out
 // of what arrives, the options a door needs offered once, and 255 doubled in
 // what is sent. The decoder is a state machine that keeps its place across
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace doorkit {
 
 namespace telnet {
 constexpr std::uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254,
@@ -40,3 +43,5 @@ void TelnetDecode(TelnetState& state, const std::uint8_t* bytes, std::size_t cou
 
 // Appends bytes to out with every 255 doubled.
 void TelnetEscape(std::string_view bytes, std::string& out);
+
+}  // namespace doorkit

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 // The serial operations over the selected driver: the settings the door hands
 // over, opening and closing, the transmit ring and the receive buffer, the
 // carrier, and the telnet and UTF-8 layers between the door and the line.
-#include "serial/transport.h"
+#include "doorkit/serial/transport.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,12 +14,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/before_wait.h"
-#include "platform/clock.h"
-#include "platform/controlling_terminal.h"
-#include "platform/signals.h"
-#include "platform/wait_sources.h"
-#include "serial/line.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/wait_sources.h"
+#include "doorkit/serial/line.h"
+#include "doorkit/serial/test_hooks.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -625,3 +629,5 @@ void ResetSerialForTests() {
   gLine = SerialLine{};
   gSettings = Settings{};
 }
+
+}  // namespace doorkit

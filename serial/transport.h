@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial transport: one set of line operations over the drivers.
 //   internal  - a serial tty device through termios (COM1-COM4 are
 //               /dev/ttyS0-/dev/ttyS3 unless mapped to another device;
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace doorkit {
 
 // Driver selection. The FOSSIL and DigiBoard selections give an
 // identification text.
@@ -111,5 +114,4 @@ std::int64_t SerialInputDeadlineMs();
 // yet, or holds back (as above): a look finds them without a wait.
 bool SerialInputBuffered();
 
-// Tests: back to the state at program load.
-void ResetSerialForTests();
+}  // namespace doorkit

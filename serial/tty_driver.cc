@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial tty devices through termios: the internal driver's ports and the
 // DigiBoard ports, and the descriptor helpers the other drivers share.
 #include <fcntl.h>
@@ -19,10 +20,12 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/clock.h"
-#include "platform/signals.h"
-#include "serial/line.h"
-#include "serial/tty_rate.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/serial/line.h"
+#include "doorkit/serial/tty_rate.h"
+
+namespace doorkit {
 
 namespace {
 
@@ -222,3 +225,5 @@ std::string DigiIdentification(const std::string& device) {
   }
   return "Linux tty Version[" + version + "] : " + model;
 }
+
+}  // namespace doorkit

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: MIT
 // Any bit rate on a tty: Linux's arbitrary-rate interface (termios2 with
 // BOTHER). Apart from the rest of the tty code because its kernel structures
 // cannot share a translation unit with the C library's termios.
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-#include "serial/tty_rate.h"
+#include "doorkit/serial/tty_rate.h"
+
+namespace doorkit {
 
 bool SetTtyExactRate(int fd, std::int32_t bps) {
   if (bps <= 0) return false;
@@ -25,3 +28,5 @@ std::int32_t TtyOutputRate(int fd) {
   if (::ioctl(fd, TCGETS2, &t) != 0) return 0;
   return static_cast<std::int32_t>(t.c_ospeed);
 }
+
+}  // namespace doorkit

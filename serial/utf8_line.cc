@@ -1,6 +1,9 @@
-#include "serial/utf8_line.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/serial/utf8_line.h"
 
-#include "platform/cp437.h"
+#include "doorkit/platform/cp437.h"
+
+namespace doorkit {
 
 void Utf8LineEncode(Utf8LineEncoder& state, std::string_view pcText, std::string& out) {
   using Mode = Utf8LineEncoder::Mode;
@@ -57,3 +60,5 @@ void Utf8LineDecode(Utf8LineDecoder& s, const std::uint8_t* bytes, std::size_t c
     if (step == Utf8Step::Character) Finish(cp, out);
   }
 }
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller whose terminal speaks UTF-8: the PC characters the door sends go
 // out as UTF-8, and UTF-8 typed by the caller comes back as PC characters.
 // Control characters and escape sequences pass unchanged, so colour and
@@ -8,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/utf8.h"
+#include "doorkit/platform/utf8.h"
+
+namespace doorkit {
 
 struct Utf8LineEncoder {
   enum class Mode : std::uint8_t { Text, Escape, Csi } mode = Mode::Text;
@@ -27,3 +30,5 @@ void Utf8LineEncode(Utf8LineEncoder& state, std::string_view pcText, std::string
 // kept until its last byte arrives.
 void Utf8LineDecode(Utf8LineDecoder& state, const std::uint8_t* bytes, std::size_t count,
                     std::string& out);
+
+}  // namespace doorkit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shop/animals.h"
 
 // The list lines carry their own spacing and thousands separators.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rahkar's fifteen attack animals and the price list the player is shown.
 #pragma once
 

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "shop/coded_text.h"
 
-#include "platform/console.h"
+#include "doorkit/platform/console.h"
+
+using namespace doorkit;
 
 int ColourOfCode(char code) {
   switch (code) {

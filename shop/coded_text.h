@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's colour codes: a backtick and one code character select a colour.
 #pragma once
 

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: MIT
 #include "shop/command_line_help.h"
 
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/sysop_message.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/write_all.h"
 #include "zezerad_version.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options a Linux user tries first: --help (or -h) and --version, both
 // answered on the standard output before anything else runs, so that no
 // file, terminal mode or session is touched; and any other argument that

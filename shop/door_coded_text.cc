@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: MIT
 // The coded-text writers through the door: the caller and the local screen
 // get the same text, a colour code becoming a foreground change.
 #include <string_view>
 
-#include "door/colour.h"
-#include "door/input.h"
-#include "door/output.h"
-#include "platform/counted_string.h"
+#include "doorkit/door/colour.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/output.h"
+#include "doorkit/platform/counted_string.h"
 #include "shop/coded_text.h"
+
+using namespace doorkit;
 
 namespace {
 

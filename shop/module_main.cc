@@ -1,14 +1,17 @@
+// SPDX-License-Identifier: MIT
 #include "shop/module_main.h"
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
-#include "platform/terminal_view.h"
-#include "platform/text.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/text.h"
 #include "shop/coded_text.h"
 #include "shop/module_state.h"
+
+using namespace doorkit;
 
 void ModuleMain(int argc, char** argv) {
   if (argc < 2) {

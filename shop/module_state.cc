@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
 #include "shop/module_state.h"
+
+using namespace doorkit;
 
 ModuleState Module;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's state, alive until the program ends.
 #pragma once
 
@@ -5,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/platform/program_stop.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
-#include "platform/counted_string.h"
-#include "platform/program_stop.h"
 
 // How a visit ended, as far as the shop's own dialogue decides it; the
 // door's flags and the termination state tell the other ends.
@@ -17,7 +18,7 @@ enum class VisitEnd : std::uint8_t { Open, TurnedBack, Kick };
 // One purchase or sale, as the visit log names it.
 struct VisitDeal {
   bool bought = false;
-  String30 animal;
+  doorkit::String30 animal;
   std::int32_t gold = 0;
 };
 
@@ -37,15 +38,17 @@ struct ModuleState {
   std::string ModuleDir;  // directory of the running executable, no trailing "/"
   std::string SetupDir;   // KESH's directory typed in setup, ending in "/"
   std::string HostDir;    // KESH's directory: the second argument, unchanged
-  String255 NodeText;    // the first argument, unchanged
+  // LOGFILE of the node control file: the visit log (empty: none).
+  std::string VisitLogPath;
+  doorkit::String255 NodeText;    // the first argument, unchanged
   std::int16_t RecordNumber = 0;
   NodeInfo Info;
   PlayerRecord CurrentPlayer;
   bool PlayerRead = false;  // CurrentPlayer holds a record read from player.dat
   PlayerRecord PlayerAsRead;  // the record as it was read, for the write-back of the visit's changes
   HeldPlayerFile Player;         // player.dat, held open from the read to the write-back
-  ExitHandler SavedHandler = nullptr;
-  String255 Honorific;
+  doorkit::ExitHandler SavedHandler = nullptr;
+  doorkit::String255 Honorific;
   // For the visit log: the gold as the visit began, the purchases and sales
   // made, and the shop's own end.
   std::int32_t GoldBefore = 0;

@@ -1,16 +1,19 @@
+// SPDX-License-Identifier: MIT
 // The B choice of the shop menu: buying one of Rahkar's animals.
 #include <string>
 
-#include "door/input.h"
-#include "door/output.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/output.h"
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/platform/text.h"
 #include "hostfiles/player_record.h"
-#include "platform/counted_string.h"
-#include "platform/text.h"
 #include "shop/animals.h"
 #include "shop/coded_text.h"
 #include "shop/module_state.h"
 #include "shop/shop_visit.h"
 #include "shop/visit_log.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shop session for one caller on one node, and the module's exit handler,
 // which writes the visit's changes back into the player's record however the
 // program ends.
@@ -5,27 +6,30 @@
 #include <string>
 #include <vector>
 
-#include "door/error_log.h"
-#include "door/session.h"
-#include "door/start.h"
+#include "doorkit/door/error_log.h"
+#include "doorkit/door/session.h"
+#include "doorkit/door/start.h"
+#include "doorkit/platform/fault_codes.h"
+#include "doorkit/platform/file_errors.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/spare_descriptors.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/write_as_owner.h"
 #include "hostfiles/data_lock.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
 #include "hostfiles/record_merge.h"
-#include "platform/file_errors.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/program_path.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
-#include "platform/spare_descriptors.h"
-#include "platform/sysop_message.h"
-#include "platform/text.h"
-#include "platform/write_as_owner.h"
 #include "shop/coded_text.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
 #include "shop/visit_log.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -33,9 +37,6 @@ namespace {
 // the lock file (and a watch on its directory while it waits), then the logs
 // one after the other.
 constexpr int kSpareDescriptors = 4;
-// The code of a write-back that cannot be made: "Disk write error", as a
-// write that fails.
-constexpr int kWriteBackFault = 101;
 
 // KESH's directory is used as given: the names are appended to it directly,
 // so it is expected to end in "/".
@@ -143,7 +144,7 @@ void WriteBackVisit() {
   if (std::string why = WhyNotWriteBack(Module.Player, Module.RecordNumber); !why.empty()) {
     NoteFileRefusal(Module.Player.path + " " + why + " since the visit read its record; nothing was written. " +
                     VisitChangesText());
-    RaiseFault(kWriteBackFault, "writing back the visit of " + PlayerText() + " into " + RecordText());
+    RaiseFault(FaultWriteError, "writing back the visit of " + PlayerText() + " into " + RecordText());
   }
   PlayerRecord inFile;
   ReadPlayerRecord(Module.Player, Module.RecordNumber, inFile);
@@ -164,7 +165,7 @@ void SessionStart(const char* nodeArgument, const char* hostDirArgument) {
   Module.HostDir = hostDirArgument;                                            // 1
   Module.NodeText = nodeArgument;
   SetSysopMessageSource("Node " + Module.NodeText.str());
-  DoorStart(HostFile("node" + Module.NodeText.str() + ".dat"));                // 2
+  DoorStart(HostFile("node" + Module.NodeText.str() + ".dat"), TakeShopKeyword);  // 2
   ReadNodeInfo(HostFile("info." + Module.NodeText.str()), Module.Info);       // 3
   Door.NodeNumber = static_cast<std::uint8_t>(ConvertNumber(Module.NodeText.view()));  // 4
   Door.StatusFore = 14;                                                        // 5

@@ -1,20 +1,23 @@
+// SPDX-License-Identifier: MIT
 // Setup mode: the sysop's local dialogue that enters the shop into KESH's
 // module list or takes it out again. Local screen and keyboard only; no door.
 #include <climits>
 #include <string>
 
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/write_as_owner.h"
 #include "hostfiles/data_lock.h"
 #include "hostfiles/module_list.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "platform/file_ops.h"
-#include "platform/sysop_message.h"
-#include "platform/terminal_view.h"
-#include "platform/write_as_owner.h"
 #include "shop/coded_text.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
+
+using namespace doorkit;
 
 namespace {
 

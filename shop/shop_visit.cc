@@ -1,19 +1,22 @@
+// SPDX-License-Identifier: MIT
 #include "shop/shop_visit.h"
 
 #include <limits>
 #include <string>
 
-#include "door/input.h"
-#include "door/output.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/output.h"
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/text.h"
 #include "hostfiles/player_record.h"
-#include "platform/counted_string.h"
-#include "platform/program_stop.h"
-#include "platform/text.h"
 #include "shop/animals.h"
 #include "shop/coded_text.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
 #include "shop/visit_log.h"
+
+using namespace doorkit;
 
 namespace {
 

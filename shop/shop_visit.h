@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps of a visit to Rahkar's shop (ShopVisit itself is declared in
 // shop/module_main.h). They work on Module.CurrentPlayer in memory; the
 // record is written back when the program stops.

@@ -1,19 +1,22 @@
+// SPDX-License-Identifier: MIT
 #include "shop/visit_log.h"
 
 #include <cerrno>
 #include <vector>
 
-#include "door/session.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/write_as_owner.h"
 #include "hostfiles/player_record.h"
-#include "platform/clock.h"
-#include "platform/cp437.h"
-#include "platform/file_ops.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
-#include "platform/sysop_message.h"
-#include "platform/text.h"
-#include "platform/write_as_owner.h"
 #include "shop/module_state.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -101,9 +104,16 @@ std::string VisitLogLine() {
   return line + "; ended: " + HowItEnded();
 }
 
+void TakeShopKeyword(const ControlFileLine& line) {
+  if (line.Keyword != "LOGFILE") return;
+  // A directory is no log.
+  if (line.Rest.empty() || line.Rest.back() == '/') InvalidControlValue({"LOGFILE takes the path of a file"});
+  Module.VisitLogPath = line.Rest;
+}
+
 void WriteVisitLog() {
-  if (Door.VisitLogPath.empty()) return;
-  const std::string path = Door.VisitLogPath;
+  if (Module.VisitLogPath.empty()) return;
+  const std::string path = Module.VisitLogPath;
   int error = 0;
   int fd = -1;
   {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_sample_kesh: writes a small KESH directory to try the shop in, away
 // from a live game: a player.dat of a few players, the node information file
 // of the visiting player, the node control file (for a local logon or for
@@ -17,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/text.h"
+#include "doorkit/platform/text_file.h"
 #include "hostfiles/player_record.h"
-#include "platform/text.h"
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/text_file.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // show_player: prints the records of KESH's player.dat as the shop sees them,
 // the fields it reads and writes: the weapon's number and name, the gold,
 // the strength and the sex the shop addresses the player by. It only reads
@@ -12,9 +13,11 @@
 #include <fstream>
 #include <string>
 
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/file_lookup.h"
 #include "hostfiles/player_record.h"
-#include "platform/cp437.h"
-#include "platform/file_lookup.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,12 +1,16 @@
+// SPDX-License-Identifier: MIT
 // The sysop's chat (F2) in rows 19 to 24: the header, the prompts, word wrap
 // past column 75, the two halves of the chat area, and key 3 afterwards.
-#include "door/chat.h"
+#include "doorkit/door/chat.h"
 
 #include <string>
 
-#include "door/output.h"
-#include "door/status_line.h"
 #include "door_io_fixture.h"
+#include "doorkit/door/output.h"
+#include "doorkit/door/status_line.h"
+#include "doorkit/platform/test_hooks.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: MIT
 // Colour and cursor changes: the sequences the caller receives byte for
 // byte, and the same change on the local screen.
-#include "door/colour.h"
+#include "doorkit/door/colour.h"
 
 #include <functional>
 #include <vector>
 
 #include "door_io_fixture.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared set-up of the door output, colour and input tests: a door session
 // as DoorStart leaves it (local unless a test opens a line), the in-memory
 // console with the session's window, scripted keys, the test clock, and a
@@ -15,16 +16,16 @@
 #include <string_view>
 #include <vector>
 
-#include "door/input.h"
-#include "door/local_ansi.h"
-#include "door/session.h"
-#include "door/status_line.h"
-#include "platform/before_wait.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "serial/transport.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/session.h"
+#include "doorkit/door/status_line.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/serial/transport.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/pty_pair.h"
@@ -91,7 +92,7 @@ class CallerLine {
   // within the safety limit (the limit only guards against a hang).
   std::string Read(std::size_t count) {
     // The caller reads while the door waits: what it holds back goes out.
-    RunBeforeWaitHooks();
+    doorkit::RunBeforeWaitHooks();
     std::string got;
     while (got.size() < count) {
       pollfd p{master_, POLLIN, 0};
@@ -109,7 +110,7 @@ class CallerLine {
   // end of the line can read them.
   void Type(std::string_view bytes) {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    int fd = SerialPollFd();
+    int fd = doorkit::SerialPollFd();
     if (fd < 0) return;
     pollfd p{fd, POLLIN, 0};
     ::poll(&p, 1, 5000);
@@ -128,11 +129,11 @@ class DoorIoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     support::ResetDoorState({12, 0, 0, 0});
-    Door = support::LocalSession();
-    ConsoleWindow(1, 1, 80, 24);
+    doorkit::Door = support::LocalSession();
+    doorkit::ConsoleWindow(1, 1, 80, 24);
   }
   void TearDown() override {
-    if (Door.PortOpened) SerialClose(Door.ComPort);
+    if (doorkit::Door.PortOpened) doorkit::SerialClose(doorkit::Door.ComPort);
     line_.HangUp();
     support::RestoreDoorState();
   }
@@ -140,33 +141,33 @@ class DoorIoTest : public ::testing::Test {
   // A remote session on a real line: the pty's slave as COM1.
   void OpenRemote() {
     ASSERT_TRUE(line_.Open());
-    SerialUseInternal();
-    SerialSetPortDevice(1, line_.SlavePath());
-    Door.ComPort = 1;
-    ASSERT_TRUE(SerialOpen(1));
-    Door.PortOpened = 1;
-    Door.LocalMode = 0;
+    doorkit::SerialUseInternal();
+    doorkit::SerialSetPortDevice(1, line_.SlavePath());
+    doorkit::Door.ComPort = 1;
+    ASSERT_TRUE(doorkit::SerialOpen(1));
+    doorkit::Door.PortOpened = 1;
+    doorkit::Door.LocalMode = 0;
   }
   CallerLine& Line() { return line_; }
 
   // The status line on, as the shop runs the session: yellow on blue, the
   // time limit enforced over the given minutes, its hooks installed.
   static void UseStatusLine(std::int16_t minutesAllowed) {
-    Door.StatusLine = 1;
-    Door.StatusRedraw = 1;
-    Door.StatusFore = 14;
-    Door.ExpireBelow = 1;
-    Door.EnforceTimeLimit = 1;
-    Door.MinutesAllowed = minutesAllowed;
-    Door.FirstName = "ODA";
-    InstallStatusLineHooks();
+    doorkit::Door.StatusLine = 1;
+    doorkit::Door.StatusRedraw = 1;
+    doorkit::Door.StatusFore = 14;
+    doorkit::Door.ExpireBelow = 1;
+    doorkit::Door.EnforceTimeLimit = 1;
+    doorkit::Door.MinutesAllowed = minutesAllowed;
+    doorkit::Door.FirstName = "ODA";
+    doorkit::InstallStatusLineHooks();
   }
 
   static std::string Row(int row) { return support::Row(row); }
   static std::uint8_t Attr(int column, int row) { return support::AttrAt(column, row); }
-  static int Fore() { return LocalScreen().attr & 0x0F; }
-  static int Back() { return (LocalScreen().attr >> 4) & 0x07; }
-  static bool Blink() { return (LocalScreen().attr & 0x80) != 0; }
+  static int Fore() { return doorkit::LocalScreen().attr & 0x0F; }
+  static int Back() { return (doorkit::LocalScreen().attr >> 4) & 0x07; }
+  static bool Blink() { return (doorkit::LocalScreen().attr & 0x80) != 0; }
 
   // Runs the operation; the exit code when it stopped the program, else -1.
   template <typename F>

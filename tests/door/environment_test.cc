@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Environment detection: the multitasker report, and the RIP query over a
 // real pseudo-terminal line under the test clock.
 #include <gtest/gtest.h>
@@ -7,17 +8,20 @@
 
 #include <string>
 
-#include "door/environment.h"
 #include "door_io_fixture.h"
-#include "door/session.h"
-#include "platform/before_wait.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/program_stop.h"
-#include "serial/transport.h"
+#include "doorkit/door/environment.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/pty_pair.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,16 +1,20 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "door/error_log.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/program_stop.h"
-#include "platform/sysop_message.h"
+#include "doorkit/door/error_log.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,13 +1,17 @@
+// SPDX-License-Identifier: MIT
 // The inactivity time-out in the key wait, on the test clock: the warning
 // with its bell 30 seconds before the end, the end of the visit, a key of
 // either side starting the idle time anew, and nothing of it while it is off.
 #include <filesystem>
 #include <stdexcept>
 
-#include "door/error_log.h"
-#include "door/inactivity.h"
 #include "door_io_fixture.h"
+#include "doorkit/door/error_log.h"
+#include "doorkit/door/inactivity.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

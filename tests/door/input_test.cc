@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 // Keys from the caller and the sysop: the special keys of DoorReadKey, the
 // rounds of the wait, function keys, signals and a lost carrier.
-#include "door/input.h"
+#include "doorkit/door/input.h"
 
 #include <unistd.h>
 
@@ -10,10 +11,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "door/output.h"
 #include "door_io_fixture.h"
-#include "platform/terminal_view.h"
+#include "doorkit/door/output.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/pty_child.h"
+
+using namespace doorkit;
 
 namespace {
 

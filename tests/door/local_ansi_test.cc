@@ -1,11 +1,16 @@
+// SPDX-License-Identifier: MIT
 // The local ANSI interpreter on the in-memory console: colours, cursor
 // moves, clearing, tabs, and sequences split, abandoned or cut short.
-#include "door/local_ansi.h"
+#include "doorkit/door/local_ansi.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "door_io_fixture.h"
+#include "doorkit/door/test_hooks.h"
+#include "doorkit/platform/test_hooks.h"
+
+using namespace doorkit;
 
 namespace {
 

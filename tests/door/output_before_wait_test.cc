@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: MIT
 // What the door writes to the caller is held back only until the door waits:
 // at the start of every wait (a delay, a time slice, the key wait, the
 // "<More>" pause, the RIP query's wait, the program's end) the caller already
 // has every byte written before it.
 #include <functional>
 
-#include "door/environment.h"
 #include "door/door_io_fixture.h"
-#include "door/output.h"
-#include "platform/before_wait.h"
+#include "doorkit/door/environment.h"
+#include "doorkit/door/output.h"
+#include "doorkit/platform/before_wait.h"
+
+using namespace doorkit;
 
 namespace {
 

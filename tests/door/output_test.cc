@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: MIT
 // Door output: both sides, the line count and its "<More>" pause, the
 // local screen switched off, clearing, and the door text device.
-#include "door/output.h"
+#include "doorkit/door/output.h"
 
-#include "door/colour.h"
 #include "door_io_fixture.h"
+#include "doorkit/door/colour.h"
+#include "doorkit/platform/test_hooks.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: MIT
 // The session clock: elapsed time and the minutes left come from the
 // monotonic clock, so that a time of day that jumps (midnight, daylight
 // saving, the clock set by hand) changes nothing of the caller's time.
-#include "door/session_clock.h"
+#include "doorkit/door/session_clock.h"
 
 #include "door_io_fixture.h"
+#include "doorkit/platform/test_hooks.h"
+
+using namespace doorkit;
 
 namespace {
 

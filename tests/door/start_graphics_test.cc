@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's start-up for callers of each display kind, the multitasker kind
 // it settles on, and the video mode its exit handler puts back.
 #include <gtest/gtest.h>
@@ -9,15 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
-#include "door/start.h"
 #include "door_io_fixture.h"
-#include "platform/console.h"
-#include "platform/program_stop.h"
+#include "doorkit/door/session.h"
+#include "doorkit/door/start.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/pty_pair.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

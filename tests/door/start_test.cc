@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's start-up on the fakes: a local session with the local logon on
 // the scripted keyboard, a remote one on a pseudo-terminal, the port failure,
 // and the exit handler in the chain.
@@ -12,18 +13,23 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
-#include "door/start.h"
 #include "door_io_fixture.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "serial/transport.h"
+#include "doorkit/door/session.h"
+#include "doorkit/door/start.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/pty_pair.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

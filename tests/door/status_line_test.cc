@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: MIT
 // The sysop's status line, the time limit it watches and the function keys,
 // on the in-memory console with the test clock, in a local session.
-#include "door/status_line.h"
+#include "doorkit/door/status_line.h"
 
 #include <string>
 
 #include "door_io_fixture.h"
+#include "doorkit/platform/test_hooks.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,19 +1,28 @@
+// SPDX-License-Identifier: MIT
 #include <functional>
+#include <optional>
 #include <random>
 
-#include "doorconfig/control_file.h"
+#include "doorkit/doorconfig/control_file.h"
+#include "doorkit/platform/screen.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
-#include "platform/screen.h"
+
+using namespace doorkit;
 
 namespace {
 
 std::string N(int value) { return std::to_string(value); }
 
-int gHookCalls = 0;
+// A PORTn keyword's address and line, "-" when none was given.
+std::string Port(const DoorSettings& s, std::size_t index) {
+  const std::optional<PortAddress>& a = s.PortAddresses[index];
+  return a ? N(a->base) + "/" + N(a->irq) : "-";
+}
+
 std::vector<std::string> gHookSeen;
-void RecordHook() {
-  ++gHookCalls;
-  gHookSeen.push_back(Door.ExtraKeyword.str() + "|" + Door.ExtraValue.str() + "|" + Door.ExtraRest.str());
+void RecordHook(const ControlFileLine& line) {
+  gHookSeen.push_back(line.Keyword.str() + "|" + line.Value.str() + "|" + line.Rest);
 }
 
 }  // namespace
@@ -21,33 +30,30 @@ void RecordHook() {
 class ControlFileTest : public DoorConfigTest {
  public:
   // Writes the control file and reads it as the door start-up does.
-  void Read(const std::string& contents) {
+  DoorSettings Read(const std::string& contents, ControlKeywordHook hook = nullptr) {
     WriteFile("node1.dat", contents);
-    ReadControlFile(Dir() + "node1.dat");
+    return ReadControlFile(Dir() + "node1.dat", hook);
   }
 };
 
 TEST_F(ControlFileTest, DefaultsWithoutKeywords) {
-  Door.ComPort = 2;
-  Door.StatusFore = 9;
-  Door.PortBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-  Door.UseFossil = 1;
-  Door.LockedBaud = 99;
-  Read("; nothing but a comment\r\n\r\n   \r\n");
-  EXPECT_EQ(Door.BbsType, BbsLocal);
-  EXPECT_EQ(Door.StatusLine, 1);
-  EXPECT_EQ(Door.LocalColour, 1);
-  EXPECT_EQ(Door.MaxTime, 999);
-  EXPECT_EQ(Door.SysopFirstName, "ODRIC");
-  EXPECT_EQ(Door.SysopLastName, "TARVEN");
-  EXPECT_EQ(Door.BbsName, "The Copper Kettle BBS");
-  EXPECT_EQ(Door.PauseCode, "@PAUSE@");
-  EXPECT_EQ(Door.UseFossil, 0);
-  EXPECT_EQ(Door.LockedBaud, 0);
-  // What the start-up set stays.
-  EXPECT_EQ(Door.ComPort, 2);
-  EXPECT_EQ(Door.StatusFore, 9);
-  EXPECT_EQ(Door.PortBase[1], 0x2F8);
+  const DoorSettings s = Read("; nothing but a comment\r\n\r\n   \r\n");
+  EXPECT_EQ(s.BbsType, BbsLocal);
+  EXPECT_EQ(s.StatusLine, 1);
+  EXPECT_EQ(s.LocalColour, 1);
+  EXPECT_EQ(s.MaxTime, 999);
+  EXPECT_EQ(s.SysopFirstName, "ODRIC");
+  EXPECT_EQ(s.SysopLastName, "TARVEN");
+  EXPECT_EQ(s.BbsName, "The Copper Kettle BBS");
+  EXPECT_EQ(s.PauseCode, "@PAUSE@");
+  EXPECT_EQ(s.UseFossil, 0);
+  EXPECT_EQ(s.LockedBaud, 0);
+  // The start-up's own: the node, the status colours, no port, no PORTn.
+  EXPECT_EQ(s.NodeNumber, 1);
+  EXPECT_EQ(s.ComPort, 0);
+  EXPECT_EQ(s.StatusFore, 7);
+  EXPECT_EQ(s.StatusBack, 1);
+  EXPECT_FALSE(s.PortAddresses[1].has_value());
   // The drop path is shown on a line of its own, empty here.
   EXPECT_TRUE(ScreenLines().empty());
   EXPECT_EQ(ConsoleWhereY(), 2);
@@ -56,83 +62,75 @@ TEST_F(ControlFileTest, DefaultsWithoutKeywords) {
 TEST_F(ControlFileTest, Keywords) {
   struct Row {
     std::string file;
-    std::function<std::string()> field;
+    std::function<std::string(const DoorSettings&)> field;
     std::string expected;
   };
   const Row rows[] = {
-      {"bbstype doorsys", [] { return N(Door.BbsType); }, "11"},
-      {"BBSTYPE LOCAL", [] { return N(Door.BbsType); }, "1"},
-      {"BbsType Door32", [] { return N(Door.BbsType); }, "15"},
-      {"STATUS off", [] { return N(Door.StatusLine); }, "0"},
-      {"STATUS OFF\nSTATUS ON", [] { return N(Door.StatusLine); }, "1"},
-      {"DIGI", [] { return N(Door.UseDigi) + N(Door.UseFossil); }, "10"},
-      {"FOSSIL", [] { return N(Door.UseFossil) + N(Door.ExternalFossil); }, "10"},
-      {"XFOSSIL", [] { return N(Door.UseFossil) + N(Door.ExternalFossil); }, "11"},
-      {"LOCKBAUD 38400", [] { return N(Door.LockedBaud); }, "38400"},
-      {"LOCKBAUD $9600", [] { return N(Door.LockedBaud); }, "38400"},
-      {"LOCKBAUD 38400bps", [] { return N(Door.LockedBaud); }, "0"},
-      {"PORT2 2E8 5", [] { return N(Door.PortBase[1]) + "/" + N(Door.PortIrq[1]); }, N(0x2E8) + "/5"},
-      {"port4 2e8 10", [] { return N(Door.PortBase[3]) + "/" + N(Door.PortIrq[3]); }, N(0x2E8) + "/10"},
-      {"PORT1", [] { return N(Door.PortBase[0]) + "/" + N(Door.PortIrq[0]); }, "0/0"},
-      {"STATFORE 270", [] { return N(Door.StatusFore); }, "14"},
-      {"STATBACK 1", [] { return N(Door.StatusBack); }, "1"},
-      {"MAXTIME 30", [] { return N(Door.MaxTime); }, "30"},
-      {"MAXTIME thirty", [] { return N(Door.MaxTime); }, "0"},
-      {"MONO", [] { return N(Door.LocalColour); }, "0"},
-      {"MONO\r\nCOLOR", [] { return N(Door.LocalColour); }, "1"},
-      {"COLOR1", [] { return N(Door.OneMeansAnsi); }, "1"},
-      {"COMPORT 1\rCOMPORT 3", [] { return N(Door.ComPort); }, "3"},
-      {"PAUSECODE [Hit a key]", [] { return Door.PauseCode.str(); }, "[Hit a key]"},
-      {"sysopfirst ann marie elisabeth von der heydt", [] { return Door.SysopFirstName.str(); },
+      {"bbstype doorsys", [](const DoorSettings& s) { return N(s.BbsType); }, "11"},
+      {"BBSTYPE LOCAL", [](const DoorSettings& s) { return N(s.BbsType); }, "1"},
+      {"BbsType Door32", [](const DoorSettings& s) { return N(s.BbsType); }, "15"},
+      {"STATUS off", [](const DoorSettings& s) { return N(s.StatusLine); }, "0"},
+      {"STATUS OFF\nSTATUS ON", [](const DoorSettings& s) { return N(s.StatusLine); }, "1"},
+      {"DIGI", [](const DoorSettings& s) { return N(s.UseDigi) + N(s.UseFossil); }, "10"},
+      {"FOSSIL", [](const DoorSettings& s) { return N(s.UseFossil) + N(s.ExternalFossil); }, "10"},
+      {"XFOSSIL", [](const DoorSettings& s) { return N(s.UseFossil) + N(s.ExternalFossil); }, "11"},
+      {"LOCKBAUD 38400", [](const DoorSettings& s) { return N(s.LockedBaud); }, "38400"},
+      {"LOCKBAUD $9600", [](const DoorSettings& s) { return N(s.LockedBaud); }, "38400"},
+      {"LOCKBAUD 38400bps", [](const DoorSettings& s) { return N(s.LockedBaud); }, "0"},
+      {"PORT2 2E8 5", [](const DoorSettings& s) { return Port(s, 1); }, N(0x2E8) + "/5"},
+      {"port4 2e8 10", [](const DoorSettings& s) { return Port(s, 3); }, N(0x2E8) + "/10"},
+      {"PORT1", [](const DoorSettings& s) { return Port(s, 0); }, "0/0"},
+      {"STATFORE 270", [](const DoorSettings& s) { return N(s.StatusFore); }, "14"},
+      {"STATBACK 1", [](const DoorSettings& s) { return N(s.StatusBack); }, "1"},
+      {"MAXTIME 30", [](const DoorSettings& s) { return N(s.MaxTime); }, "30"},
+      {"MAXTIME thirty", [](const DoorSettings& s) { return N(s.MaxTime); }, "0"},
+      {"MONO", [](const DoorSettings& s) { return N(s.LocalColour); }, "0"},
+      {"MONO\r\nCOLOR", [](const DoorSettings& s) { return N(s.LocalColour); }, "1"},
+      {"COLOR1", [](const DoorSettings& s) { return N(s.OneMeansAnsi); }, "1"},
+      {"COMPORT 1\rCOMPORT 3", [](const DoorSettings& s) { return N(s.ComPort); }, "3"},
+      {"PAUSECODE [Hit a key]", [](const DoorSettings& s) { return s.PauseCode.str(); }, "[Hit a key]"},
+      {"sysopfirst ann marie elisabeth von der heydt", [](const DoorSettings& s) { return s.SysopFirstName.str(); },
        "ann marie elisabeth von der he"},
-      {"SYSOPLAST  Lee  ", [] { return Door.SysopLastName.str(); }, "Lee"},
-      {"BBSNAME " + std::string(75, 'n') + "END", [] { return Door.BbsName.str(); }, std::string(70, 'n')},
-      {"BBSDROP /var/Bbs/Node1", [] { return Door.DropFilePath; }, "/var/Bbs/Node1/"},
-      {"BBSDROP /var/bbs/", [] { return Door.DropFilePath; }, "/var/bbs//"},
-      {"BBSDROP /srv/My Drops", [] { return Door.DropFilePath; }, "/srv/My Drops/"},
-      {"BBSDROP /" + std::string(120, 'd'), [] { return N(static_cast<int>(Door.DropFilePath.size())); }, "122"},
-      {"DEVICE1 /dev/ttyUSB0", [] { return Door.PortDevice[0]; }, "/dev/ttyUSB0"},
-      {"device4 /dev/serial/by-id/Usb-Modem", [] { return Door.PortDevice[3]; },
+      {"SYSOPLAST  Lee  ", [](const DoorSettings& s) { return s.SysopLastName.str(); }, "Lee"},
+      {"BBSNAME " + std::string(75, 'n') + "END", [](const DoorSettings& s) { return s.BbsName.str(); }, std::string(70, 'n')},
+      {"BBSDROP /var/Bbs/Node1", [](const DoorSettings& s) { return s.DropFilePath; }, "/var/Bbs/Node1/"},
+      {"BBSDROP /var/bbs/", [](const DoorSettings& s) { return s.DropFilePath; }, "/var/bbs//"},
+      {"BBSDROP /srv/My Drops", [](const DoorSettings& s) { return s.DropFilePath; }, "/srv/My Drops/"},
+      {"BBSDROP /" + std::string(120, 'd'), [](const DoorSettings& s) { return N(static_cast<int>(s.DropFilePath.size())); }, "122"},
+      {"DEVICE1 /dev/ttyUSB0", [](const DoorSettings& s) { return s.PortDevice[0]; }, "/dev/ttyUSB0"},
+      {"device4 /dev/serial/by-id/Usb-Modem", [](const DoorSettings& s) { return s.PortDevice[3]; },
        "/dev/serial/by-id/Usb-Modem"},
-      {"DEVICE2 /dev/ttyUSB1  \nDEVICE3 /dev/ttyUSB2 ", [] { return Door.PortDevice[1] + "|" + Door.PortDevice[2]; },
+      {"DEVICE2 /dev/ttyUSB1  \nDEVICE3 /dev/ttyUSB2 ", [](const DoorSettings& s) { return s.PortDevice[1] + "|" + s.PortDevice[2]; },
        "/dev/ttyUSB1|/dev/ttyUSB2"},
-      {"DEVICE16 /dev/ttyD15\nDEVICE64 /dev/ttyUSB63", [] { return Door.PortDevice[15] + "|" + Door.PortDevice[63]; },
+      {"DEVICE16 /dev/ttyD15\nDEVICE64 /dev/ttyUSB63", [](const DoorSettings& s) { return s.PortDevice[15] + "|" + s.PortDevice[63]; },
        "/dev/ttyD15|/dev/ttyUSB63"},
-      {"DEVICE65 /dev/x\nDEVICE0 /dev/x\nDEVICE05 /dev/x\nDEVICE1X /dev/x", [] {
+      {"DEVICE65 /dev/x\nDEVICE0 /dev/x\nDEVICE05 /dev/x\nDEVICE1X /dev/x", [](const DoorSettings& s) {
          int set = 0;
-         for (const auto& d : Door.PortDevice) set += d.empty() ? 0 : 1;
+         for (const auto& d : s.PortDevice) set += d.empty() ? 0 : 1;
          return N(set);
        },
        "0"},
-      {"UTF8", [] { return N(Door.CallerUtf8); }, "1"},
-      {"", [] { return N(Door.InactivitySeconds) + "|" + Door.VisitLogPath; }, "0|"},
-      {"INACTIVITY 300", [] { return N(Door.InactivitySeconds); }, "300"},
-      {"inactivity 0", [] { return N(Door.InactivitySeconds); }, "0"},
-      {"INACTIVITY 31\nINACTIVITY $FFFF", [] { return N(Door.InactivitySeconds); }, "65535"},
-      {"LOGFILE /var/log/Kesh Shop/visits.log", [] { return Door.VisitLogPath; },
-       "/var/log/Kesh Shop/visits.log"},
-      {"logfile " + std::string(200, 'v'), [] { return N(static_cast<int>(Door.VisitLogPath.size())); }, "200"},
+      {"UTF8", [](const DoorSettings& s) { return N(s.CallerUtf8); }, "1"},
+      {"", [](const DoorSettings& s) { return N(s.InactivitySeconds); }, "0"},
+      {"INACTIVITY 300", [](const DoorSettings& s) { return N(s.InactivitySeconds); }, "300"},
+      {"inactivity 0", [](const DoorSettings& s) { return N(s.InactivitySeconds); }, "0"},
+      {"INACTIVITY 31\nINACTIVITY $FFFF", [](const DoorSettings& s) { return N(s.InactivitySeconds); }, "65535"},
       // A ";" after a blank starts a comment behind any value; inside a word
       // it is part of it; in double quotes the value is taken as it stands.
-      {"BBSDROP /var/bbs/node3   ; where the drop file is", [] { return Door.DropFilePath; }, "/var/bbs/node3/"},
-      {"DEVICE1 /dev/ttyUSB0 ;the modem", [] { return Door.PortDevice[0]; }, "/dev/ttyUSB0"},
-      {"LOGFILE /var/log/shop;1.log  ; one log for all nodes", [] { return Door.VisitLogPath; },
-       "/var/log/shop;1.log"},
-      {"BBSDROP \"/srv/odd ;drops\"  ; quoted", [] { return Door.DropFilePath; }, "/srv/odd ;drops/"},
-      {"BBSNAME The Kettle ; the board's name", [] { return Door.BbsName.str(); }, "The Kettle"},
-      {"BBSTYPE DOORSYS ; DOOR.SYS", [] { return N(Door.BbsType); }, "11"},
-      {"FOSSIL ;", [] { return N(Door.UseFossil); }, "1"},
-      {"PORT2 2E8 ; no line", [] { return N(Door.PortBase[1]) + "/" + N(Door.PortIrq[1]); }, N(0x2E8) + "/0"},
-      {"SYSOPTERMINAL", [] { return N(Door.SysopTerminal); }, "1"},
+      {"BBSDROP /var/bbs/node3   ; where the drop file is", [](const DoorSettings& s) { return s.DropFilePath; }, "/var/bbs/node3/"},
+      {"DEVICE1 /dev/ttyUSB0 ;the modem", [](const DoorSettings& s) { return s.PortDevice[0]; }, "/dev/ttyUSB0"},
+      {"BBSDROP \"/srv/odd ;drops\"  ; quoted", [](const DoorSettings& s) { return s.DropFilePath; }, "/srv/odd ;drops/"},
+      {"BBSNAME The Kettle ; the board's name", [](const DoorSettings& s) { return s.BbsName.str(); }, "The Kettle"},
+      {"BBSTYPE DOORSYS ; DOOR.SYS", [](const DoorSettings& s) { return N(s.BbsType); }, "11"},
+      {"FOSSIL ;", [](const DoorSettings& s) { return N(s.UseFossil); }, "1"},
+      {"PORT2 2E8 ; no line", [](const DoorSettings& s) { return Port(s, 1); }, N(0x2E8) + "/0"},
+      {"SYSOPTERMINAL", [](const DoorSettings& s) { return N(s.SysopTerminal); }, "1"},
       // No value is cut: a path keeps its length.
-      {"LOGFILE /" + std::string(299, 'l') + " ; long", [] { return Door.VisitLogPath; }, "/" + std::string(299, 'l')},
-      {"BBSDROP /" + std::string(400, 'd'), [] { return Door.DropFilePath; }, "/" + std::string(400, 'd') + "/"},
+      {"BBSDROP /" + std::string(400, 'd'), [](const DoorSettings& s) { return s.DropFilePath; }, "/" + std::string(400, 'd') + "/"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
-    Door = DoorSession{};
-    Read(row.file + "\r\n");
-    EXPECT_EQ(row.field(), row.expected);
+    EXPECT_EQ(row.field(Read(row.file + "\r\n")), row.expected);
   }
 }
 
@@ -143,69 +141,68 @@ TEST_F(ControlFileTest, EveryBbsTypeName) {
       {"SPITFIRE", 12}, {"2AM", 13},    {"TRIBBS", 14},   {"DOOR32", 15},
   };
   for (const auto& [name, type] : names) {
-    Door = DoorSession{};
-    Read(std::string("BBSTYPE ") + name);
-    EXPECT_EQ(Door.BbsType, type) << name;
+    EXPECT_EQ(Read(std::string("BBSTYPE ") + name).BbsType, type) << name;
   }
 }
 
 TEST_F(ControlFileTest, CommentsAndUnknownKeywordsGoToTheHook) {
-  gHookCalls = 0;
   gHookSeen.clear();
-  Door.ExtraKeywordHook = RecordHook;
-  Read(";comment\r\n ;also a comment\r\n  ;not one\r\nMyWord value More Words  \r\nLonely\r\n");
+  Read(";comment\r\n ;also a comment\r\n  ;not one\r\nMyWord value More Words  \r\nLonely\r\n"
+       "COMPORT 2\r\n",
+       RecordHook);
   const std::vector<std::string> expected = {";NOT|ONE|one", "MYWORD|VALUE|value More Words", "LONELY||"};
-  EXPECT_EQ(gHookSeen, expected);
+  EXPECT_EQ(gHookSeen, expected);  // the kit's own keywords are not the door's
 
-  // Without a hook the line is taken apart all the same and then ignored.
-  Door = DoorSession{};
-  Read("Other " + std::string(90, 'v') + " " + std::string(90, 'r'));
-  EXPECT_EQ(Door.ExtraKeyword, "OTHER");
-  EXPECT_EQ(Door.ExtraValue, std::string(80, 'V'));
-  EXPECT_EQ(Door.ExtraRest, std::string(80, 'v'));
+  // The words are cut to 80 characters; the rest of the line keeps its
+  // length, as a path does.
+  gHookSeen.clear();
+  const std::string rest = std::string(90, 'v') + " " + std::string(90, 'r');
+  Read("Other " + rest, RecordHook);
+  EXPECT_EQ(gHookSeen, std::vector<std::string>{"OTHER|" + std::string(80, 'V') + "|" + rest});
+
+  // Without a hook such a line is taken apart all the same and then ignored.
+  EXPECT_EQ(Read("Other value\r\nCOMPORT 2\r\n").ComPort, 2);
 }
 
 TEST_F(ControlFileTest, Switches) {
   struct Row {
     std::initializer_list<std::string> args;
-    std::function<std::string()> field;
+    std::function<std::string(const DoorSettings&)> field;
     std::string expected;
   };
   const Row rows[] = {
-      {{"/B19200"}, [] { return N(Door.LockedBaud); }, "19200"},
-      {{"/c2"}, [] { return N(Door.ComPort); }, "2"},
-      {{"/N5"}, [] { return N(Door.NodeNumber); }, "5"},
-      {{"/R"}, [] { return N(Door.RipSwitch); }, "4"},
-      {{"/V"}, [] { return N(Door.LocalScreenOff); }, "1"},
-      {{"/w"}, [] { return N(Door.NetworkSlice); }, "1"},
-      {{"/U"}, [] { return N(Door.CallerUtf8); }, "1"},
-      {{"/P/home/Bbs/Drop"}, [] { return Door.DropFilePath; }, "/home/Bbs/Drop/"},
-      {{"/p/home/bbs/"}, [] { return Door.DropFilePath; }, "/home/bbs/"},
-      {{"/L"}, [] { return N(Door.BbsType); }, "1"},
-      {{"/F"}, [] { return N(Door.BbsType); }, "0"},
-      {{"/h"}, [] { return N(Door.BbsType); }, "0"},
-      {{"/H", "/L"}, [] { return N(Door.BbsType); }, "1"},  // the last one wins
-      {{"/", "/X5", "C2"}, [] { return N(Door.ComPort); }, "0"},
+      {{"/B19200"}, [](const DoorSettings& s) { return N(s.LockedBaud); }, "19200"},
+      {{"/c2"}, [](const DoorSettings& s) { return N(s.ComPort); }, "2"},
+      {{"/N5"}, [](const DoorSettings& s) { return N(s.NodeNumber); }, "5"},
+      {{"/R"}, [](const DoorSettings& s) { return N(s.RipSwitch); }, "4"},
+      {{"/V"}, [](const DoorSettings& s) { return N(s.LocalScreenOff); }, "1"},
+      {{"/w"}, [](const DoorSettings& s) { return N(s.NetworkSlice); }, "1"},
+      {{"/U"}, [](const DoorSettings& s) { return N(s.CallerUtf8); }, "1"},
+      {{"/P/home/Bbs/Drop"}, [](const DoorSettings& s) { return s.DropFilePath; }, "/home/Bbs/Drop/"},
+      {{"/p/home/bbs/"}, [](const DoorSettings& s) { return s.DropFilePath; }, "/home/bbs/"},
+      {{"/L"}, [](const DoorSettings& s) { return N(s.BbsType); }, "1"},
+      {{"/F"}, [](const DoorSettings& s) { return N(s.BbsType); }, "0"},
+      {{"/h"}, [](const DoorSettings& s) { return N(s.BbsType); }, "0"},
+      {{"/H", "/L"}, [](const DoorSettings& s) { return N(s.BbsType); }, "1"},  // the last one wins
+      {{"/", "/X5", "C2"}, [](const DoorSettings& s) { return N(s.ComPort); }, "0"},
       // The program's own parameters: a directory is no switch.
-      {{"1", "/home/kesh/"}, [] { return N(Door.BbsType); }, "11"},
-      {{"1", "/proc"}, [] { return Door.DropFilePath; }, ""},
+      {{"1", "/home/kesh/"}, [](const DoorSettings& s) { return N(s.BbsType); }, "11"},
+      {{"1", "/proc"}, [](const DoorSettings& s) { return s.DropFilePath; }, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(*row.args.begin());
-    Door = DoorSession{};
     SetArguments(row.args);
-    Read("BBSTYPE DOORSYS\r\n");
-    EXPECT_EQ(row.field(), row.expected);
+    EXPECT_EQ(row.field(Read("BBSTYPE DOORSYS\r\n")), row.expected);
   }
 }
 
 TEST_F(ControlFileTest, KeywordsOverrideSwitches) {
   SetArguments({"/C2", "/B2400", "/P/from/switch", "/L"});
-  Read("COMPORT 3\r\nLOCKBAUD 9600\r\nBBSDROP /from/file\r\nBBSTYPE DOORSYS\r\n");
-  EXPECT_EQ(Door.ComPort, 3);
-  EXPECT_EQ(Door.LockedBaud, 9600);
-  EXPECT_EQ(Door.DropFilePath, "/from/file/");
-  EXPECT_EQ(Door.BbsType, BbsLocal);  // /L acts after the file
+  const DoorSettings s = Read("COMPORT 3\r\nLOCKBAUD 9600\r\nBBSDROP /from/file\r\nBBSTYPE DOORSYS\r\n");
+  EXPECT_EQ(s.ComPort, 3);
+  EXPECT_EQ(s.LockedBaud, 9600);
+  EXPECT_EQ(s.DropFilePath, "/from/file/");
+  EXPECT_EQ(s.BbsType, BbsLocal);  // /L acts after the file
   EXPECT_EQ(ScreenLines(), std::vector<std::string>{"/from/file/"});
 }
 
@@ -226,25 +223,22 @@ TEST_F(ControlFileTest, SuffixGoesBeforeTheExtension) {
 
   WriteFile("NODE2.CTL", "COMPORT 4\r\n");
   SetArguments({"/M2"});
-  ReadControlFile(Dir() + "NODE.CTL");
-  EXPECT_EQ(Door.ComPort, 4);
+  EXPECT_EQ(ReadControlFile(Dir() + "NODE.CTL").ComPort, 4);
   // The suffix is the first two characters of the switch's value, upper case.
   WriteFile("NODEAB.CTL", "COMPORT 3\r\n");
   SetArguments({"/mab7"});
-  ReadControlFile(Dir() + "NODE.CTL");
-  EXPECT_EQ(Door.ControlFileSuffix, "AB");
-  EXPECT_EQ(Door.ComPort, 3);
+  const DoorSettings s = ReadControlFile(Dir() + "NODE.CTL");
+  EXPECT_EQ(s.ControlFileSuffix, "AB");
+  EXPECT_EQ(s.ComPort, 3);
 }
 
 TEST_F(ControlFileTest, FoundIgnoringCaseThenKestraCtl) {
   WriteFile("Node7.DAT", "COMPORT 2\n");
-  ReadControlFile(Dir() + "node7.dat");
-  EXPECT_EQ(Door.ComPort, 2);
+  EXPECT_EQ(ReadControlFile(Dir() + "node7.dat").ComPort, 2);
 
   EnterDir();
   WriteFile("KESTRA.CTL", "COMPORT 4\n");
-  ReadControlFile(Dir() + "node8.dat");
-  EXPECT_EQ(Door.ComPort, 4);
+  EXPECT_EQ(ReadControlFile(Dir() + "node8.dat").ComPort, 4);
 }
 
 TEST_F(ControlFileTest, MissingFileIsReportedAndStops) {
@@ -266,7 +260,6 @@ TEST_F(ControlFileTest, MissingFileIsReportedAndStops) {
 TEST_F(ControlFileTest, InvalidValuesStop) {
   using V = std::vector<std::string>;
   const std::string kInactivityTakes = "INACTIVITY takes 0 (off) or 31 to 65535 seconds";
-  const std::string kLogFileTakes = "LOGFILE takes the path of a file";
   const std::string kTab = "words are separated by blanks, and this line holds a tab";
   const V types = {"BBSTYPE takes one of:", "  LOCAL QUICK PCB12 WWIV PCB15 RBBS PHOENIX",
                    "  DORINFO1 PCB14 DOORSYS SPITFIRE 2AM TRIBBS DOOR32"};
@@ -287,9 +280,6 @@ TEST_F(ControlFileTest, InvalidValuesStop) {
       {"INACTIVITY -300", "line 1: INACTIVITY -300", {kInactivityTakes}},
       {"INACTIVITY", "line 1: INACTIVITY", {kInactivityTakes}},
       {"INACTIVITY 5min", "line 1: INACTIVITY 5min", {kInactivityTakes}},
-      {"LOGFILE", "line 1: LOGFILE", {kLogFileTakes}},
-      {"LOGFILE /var/log/", "line 1: LOGFILE /var/log/", {kLogFileTakes}},
-      {"LOGFILE   ; the visits", "line 1: LOGFILE   ; the visits", {kLogFileTakes}},
       // A path keyword with no value, only blanks or a comment at once.
       {"BBSDROP ; where the drop file is", "line 1: BBSDROP ; where the drop file is", {"BBSDROP takes a directory"}},
       {"BBSDROP    ", "line 1: BBSDROP", {"BBSDROP takes a directory"}},
@@ -323,14 +313,14 @@ TEST_F(ControlFileTest, AnyContentIsReadSafely) {
   for (char& c : garbage) c = static_cast<char>(random() & 0xFF);
   const std::string contents[] = {garbage, std::string(100000, 'K'), "COMPORT " + std::string(100000, '7'),
                                   std::string(50, '\0') + "\nCOMPORT 2"};
+  DoorSettings s;
   for (const std::string& content : contents) {
-    Door = DoorSession{};
     ResetProgramStopForTests();
     try {
-      Read(content);
+      s = Read(content);
     } catch (const ProgramStopped& stopped) {
       EXPECT_EQ(stopped.exitCode, 0);  // only an invalid value may stop it
     }
   }
-  EXPECT_EQ(Door.ComPort, 2);
+  EXPECT_EQ(s.ComPort, 2);
 }

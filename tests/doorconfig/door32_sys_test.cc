@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -11,9 +15,9 @@ std::vector<std::string> Door32Lines() {
   return {"2", "7", "38400", "Some BBS Software 1.0", "12", "dana scully", "fox", "100", "45", "1", "4"};
 }
 
-std::string Door32Fields() {
-  return DoorConfigTest::CallerFields() + " comm=" + std::to_string(Door.CommType) +
-         " handle=" + std::to_string(Door.CommHandle) + " node=" + std::to_string(Door.NodeNumber);
+std::string Door32Fields(const CallerDetails& c) {
+  return DoorConfigTest::CallerFields(c) + " comm=" + std::to_string(c.CommType) +
+         " handle=" + std::to_string(c.CommHandle) + " node=" + std::to_string(c.NodeNumber);
 }
 
 }  // namespace
@@ -44,13 +48,11 @@ TEST_F(DoorConfigTest, Door32Sys) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Door = DoorSession{};
     std::vector<std::string> lines = Door32Lines();
     for (const auto& [number, text] : row.lines) lines[static_cast<std::size_t>(number - 1)] = text;
     WriteFile("door32.sys", CrLf(lines));  // found whatever its case
     PrepareDropRead(BbsDoor32);
-    ReadDropFile();
-    EXPECT_EQ(Door32Fields(), row.expected);
+    EXPECT_EQ(Door32Fields(ReadDropFile(drop)), row.expected);
   }
   EXPECT_EQ(ScreenLines().front(), "Opening DOOR32.SYS");
 }
@@ -58,9 +60,8 @@ TEST_F(DoorConfigTest, Door32Sys) {
 TEST_F(DoorConfigTest, Door32SysShortFileIsALocalSession) {
   WriteFile("DOOR32.SYS", CrLf({"0"}));
   PrepareDropRead(BbsDoor32);
-  Door.NodeNumber = 2;
-  ReadDropFile();
-  EXPECT_EQ(Door32Fields(), "port=0 local=1 baud=0 name=| sec=0 min=0 gfx=1 ansi=0 comm=0 handle=-1 node=0");
+  drop.NodeNumber = 2;
+  EXPECT_EQ(Door32Fields(ReadDropFile(drop)), "port=0 local=1 baud=0 name=| sec=0 min=0 gfx=1 ansi=0 comm=0 handle=-1 node=0");
 }
 
 TEST_F(DoorConfigTest, Door32SysRemoteWithoutAUsableHandleIsFatal) {
@@ -93,7 +94,7 @@ TEST_F(DoorConfigTest, Door32SysRemoteWithoutAUsableHandleIsFatal) {
     lines[1] = row.handle;
     WriteFile("DOOR32.SYS", CrLf(lines));
     PrepareDropRead(BbsDoor32);
-    EXPECT_EQ(StopCode([] { ReadDropFile(); }), 0);
+    EXPECT_EQ(StopCode([&] { ReadDropFile(drop); }), 0);
     const std::vector<std::string> screen = ScreenLines();
     EXPECT_NE(std::find(screen.begin(), screen.end(), row.error), screen.end());
     std::string record = "ZEZERAD - 2026-12-22 10:00:00\r\n" + std::string(row.error) + "\r\n" + row.cause + "\r\n";

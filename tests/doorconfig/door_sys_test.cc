@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include <map>
 
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -46,14 +49,12 @@ const DoorSysRow kDoorSysRows[] = {
 TEST_F(DoorConfigTest, DoorSysLines) {
   for (const DoorSysRow& row : kDoorSysRows) {
     SCOPED_TRACE(row.what);
-    Door = DoorSession{};
     std::vector<std::string> lines = DoorSysLines();
     for (const auto& [number, text] : row.lines) lines[static_cast<std::size_t>(number - 1)] = text;
     WriteFile("DOOR.SYS", CrLf(lines));
     PrepareDropRead(BbsDoorSys);
-    Door.MaxTime = static_cast<std::uint16_t>(row.maxTime);
-    ReadDropFile();
-    EXPECT_EQ(CallerFields(), row.expected);
+    drop.MaxTime = static_cast<std::uint16_t>(row.maxTime);
+    EXPECT_EQ(CallerFields(ReadDropFile(drop)), row.expected);
   }
 }
 
@@ -63,14 +64,13 @@ TEST_F(DoorConfigTest, DoorSysShortFile) {
   lines.resize(9);
   WriteFile("DOOR.SYS", CrLf(lines));
   PrepareDropRead(BbsDoorSys);
-  ReadDropFile();
-  EXPECT_EQ(CallerFields(), "port=2 local=0 baud=2400 name=| sec=0 min=0 gfx=1 ansi=0");
+  EXPECT_EQ(CallerFields(ReadDropFile(drop)), "port=2 local=0 baud=2400 name=| sec=0 min=0 gfx=1 ansi=0");
 
 }
 
 TEST_F(DoorConfigTest, DoorSysAnnouncesItself) {
   WriteFile("DOOR.SYS", CrLf(DoorSysLines()));
   PrepareDropRead(BbsDoorSys);
-  ReadDropFile();
+  ReadDropFile(drop);
   EXPECT_EQ(ScreenLines(), support::AsScreenRows({Dir(), "Opening \"DOOR.SYS\"."}));
 }

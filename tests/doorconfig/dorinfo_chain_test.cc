@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include <map>
 
-#include "doorconfig/drop_file.h"
-#include "doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_readers.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -52,15 +55,13 @@ const DorinfoRow kDorinfoRows[] = {
 TEST_F(DoorConfigTest, DorinfoLines) {
   for (const DorinfoRow& row : kDorinfoRows) {
     SCOPED_TRACE(row.what);
-    Door = DoorSession{};
     std::vector<std::string> lines = DorinfoLines();
     for (const auto& [number, text] : row.lines) lines[static_cast<std::size_t>(number - 1)] = text;
     WriteFile("DORINFO1.DEF", CrLf(lines));
     PrepareDropRead(row.type);
-    Door.NodeNumber = 1;
-    Door.OneMeansAnsi = row.oneMeansAnsi;
-    ReadDropFile();
-    EXPECT_EQ(CallerFields(), row.expected);
+    drop.NodeNumber = 1;
+    drop.OneMeansAnsi = row.oneMeansAnsi;
+    EXPECT_EQ(CallerFields(ReadDropFile(drop)), row.expected);
   }
 }
 
@@ -85,12 +86,11 @@ TEST_F(DoorConfigTest, DorinfoFileNameFollowsTheNode) {
     std::filesystem::remove_all(Dir());
     std::filesystem::create_directory(Dir());
     WriteFile(row.file, CrLf(DorinfoLines()));
-    Door = DoorSession{};
     PrepareDropRead(row.type);
-    Door.NodeNumber = row.node;
-    ReadDropFile();
-    EXPECT_EQ(Door.FirstName, "JOHN");
-    EXPECT_EQ(Door.NodeNumber, row.node);
+    drop.NodeNumber = row.node;
+    const CallerDetails caller = ReadDropFile(drop);
+    EXPECT_EQ(caller.FirstName, "JOHN");
+    EXPECT_EQ(caller.NodeNumber, row.node);
   }
 }
 
@@ -126,32 +126,30 @@ const ChainRow kChainRows[] = {
 TEST_F(DoorConfigTest, ChainTxtLines) {
   for (const ChainRow& row : kChainRows) {
     SCOPED_TRACE(row.what);
-    Door = DoorSession{};
     std::vector<std::string> lines = ChainLines();
     for (const auto& [number, text] : row.lines) lines[static_cast<std::size_t>(number - 1)] = text;
     WriteFile("chain.txt", CrLf(lines));
     PrepareDropRead(BbsWwiv);
-    ReadDropFile();
-    EXPECT_EQ(CallerFields(), row.expected);
+    EXPECT_EQ(CallerFields(ReadDropFile(drop)), row.expected);
   }
 }
 
 TEST_F(DoorConfigTest, ChainTxtBoardAndSysopKeepTheirCase) {
   WriteFile("CHAIN.TXT", CrLf(ChainLines()));  // found whatever its case
   PrepareDropRead(BbsWwiv);
-  Door.SysopFirstName = "ODRIC";
-  Door.SysopLastName = "TARVEN";
-  ReadDropFile();
-  EXPECT_EQ(Door.BbsName, "Gloam Board");
-  EXPECT_EQ(Door.SysopFirstName, "Joe");
-  EXPECT_EQ(Door.SysopLastName, "Sysop");
+  drop.SysopFirstName = "ODRIC";
+  drop.SysopLastName = "TARVEN";
+  CallerDetails caller = ReadDropFile(drop);
+  EXPECT_EQ(caller.BbsName, "Gloam Board");
+  EXPECT_EQ(caller.SysopFirstName, "Joe");
+  EXPECT_EQ(caller.SysopLastName, "Sysop");
   EXPECT_EQ(ScreenLines(), std::vector<std::string>{"Opening file \"Chain.txt\""});
 
   // A file ending before the sysop's line leaves both sysop names empty.
   std::vector<std::string> lines = ChainLines();
   lines.resize(22);
   WriteFile("CHAIN.TXT", CrLf(lines));
-  ReadDropFile();
-  EXPECT_EQ(Door.SysopFirstName, "");
-  EXPECT_EQ(Door.SysopLastName, "");
+  caller = ReadDropFile(drop);
+  EXPECT_EQ(caller.SysopFirstName, "");
+  EXPECT_EQ(caller.SysopLastName, "");
 }

@@ -1,14 +1,18 @@
+// SPDX-License-Identifier: MIT
 #include <random>
 
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/platform/screen.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
-#include "platform/screen.h"
+
+using namespace doorkit;
 
 TEST_F(DoorConfigTest, MissingDropFileIsFatalWithBellsAndWait) {
   PrepareDropRead(BbsDoorSys);
   std::int64_t before = MonotonicMs();
   std::uint64_t bellsBefore = LocalScreen().bells;
-  EXPECT_EQ(StopCode([] { ReadDropFile(); }), 0);
+  EXPECT_EQ(StopCode([&] { ReadDropFile(drop); }), 0);
   EXPECT_EQ(ScreenLines(), support::AsScreenRows({Dir(), "Opening \"DOOR.SYS\".", "ERROR: Cannot load DOOR.SYS",
                                                   Dir() + "DOOR.SYS does not exist"}));  // the file looked for
   EXPECT_EQ(LocalScreen().bells - bellsBefore, 4u);
@@ -37,11 +41,10 @@ TEST_F(DoorConfigTest, EachReaderNamesItsMissingFile) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.error);
-    Door = DoorSession{};
     ResetConsoleForTests();
     PrepareDropRead(row.type);
-    Door.NodeNumber = row.node;
-    EXPECT_EQ(StopCode([] { ReadDropFile(); }), 0);
+    drop.NodeNumber = row.node;
+    EXPECT_EQ(StopCode([&] { ReadDropFile(drop); }), 0);
     // The last lines, as the console wraps them (the path may be long).
     std::vector<std::string> screen = ScreenLines();
     const std::vector<std::string> last = support::AsScreenRows({row.error, Dir() + row.file + " does not exist"});
@@ -54,22 +57,20 @@ TEST_F(DoorConfigTest, DropFilesAreFoundWhateverTheirCase) {
   WriteFile("door.sys", CrLf({"COM1:", "", "", "", "9600", "", "", "", "", "Ann Lee", "", "", "", "", "5", "",
                               "", "", "30", "GR"}));
   PrepareDropRead(BbsDoorSys);
-  ReadDropFile();
-  EXPECT_EQ(CallerFields(), "port=1 local=0 baud=9600 name=ANN|LEE sec=5 min=30 gfx=3 ansi=1");
+  EXPECT_EQ(CallerFields(ReadDropFile(drop)), "port=1 local=0 baud=9600 name=ANN|LEE sec=5 min=30 gfx=3 ansi=1");
 }
 
-TEST_F(DoorConfigTest, NormalisationAfterEveryReader) {
-  // The reader's names are upper-cased, CallerAnsi follows GraphicsMode and
-  // the allowance is capped; an unused kind reads nothing.
-  Door.BbsType = 2;
-  Door.FirstName = "ann";
-  Door.LastName = "o'lee";
-  Door.GraphicsMode = 4;
-  Door.MinutesAllowed = 500;
-  Door.MaxTime = 90;
-  Door.CallerBaud = 1234;
-  ReadDropFile();
-  EXPECT_EQ(CallerFields(), "port=0 local=0 baud=0 name=ANN|O'LEE sec=0 min=90 gfx=4 ansi=1");
+TEST_F(DoorConfigTest, AKindWithNoReaderGivesWhatTheSettingsSay) {
+  // Nothing is read and nothing shown: the port, the node and the board's
+  // names are the settings'.
+  PrepareDropRead(2);
+  drop.ComPort = 3;
+  drop.NodeNumber = 4;
+  drop.BbsName = "The Kettle";
+  const CallerDetails caller = ReadDropFile(drop);
+  EXPECT_EQ(CallerFields(caller), "port=3 local=0 baud=0 name=| sec=0 min=0 gfx=0 ansi=0");
+  EXPECT_EQ(caller.NodeNumber, 4);
+  EXPECT_EQ(caller.BbsName, "The Kettle");
   EXPECT_TRUE(ScreenLines().empty());
 }
 
@@ -93,12 +94,12 @@ TEST_F(DoorConfigTest, GarbageDropFilesNeverBreakAReader) {
     for (const char* name : names) WriteFile(name, content);
     for (std::uint8_t type : types) {
       SCOPED_TRACE(static_cast<int>(type));
-      Door = DoorSession{};
       PrepareDropRead(type);
-      Door.NodeNumber = 1;
+      drop.NodeNumber = 1;
       ResetProgramStopForTests();
+      CallerDetails caller;
       try {
-        ReadDropFile();
+        caller = ReadDropFile(drop);
       } catch (const ProgramStopped& stopped) {
         // DOOR32.SYS refuses a line it cannot reach, and a PCBOARD.SYS too
         // short for its record is the fault 100; nothing else may stop.
@@ -109,9 +110,9 @@ TEST_F(DoorConfigTest, GarbageDropFilesNeverBreakAReader) {
           EXPECT_EQ(type, BbsDoor32);
         }
       }
-      EXPECT_LE(Door.FirstName.size(), 30u);
-      EXPECT_LE(Door.LastName.size(), 30u);
-      EXPECT_LE(Door.MinutesAllowed, 999);
+      EXPECT_LE(caller.FirstName.size(), 30u);
+      EXPECT_LE(caller.LastName.size(), 30u);
+      EXPECT_LE(caller.MinutesAllowed, 999);
     }
   }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh door record, console, keyboard, test clock and temporary directory
 // for each test of the control-file and drop-file readers.
 #pragma once
@@ -13,11 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
+#include "doorkit/door/session.h"
+#include "doorkit/doorconfig/door_settings.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/scratch_dir.h"
@@ -26,7 +29,7 @@ class DoorConfigTest : public ::testing::Test {
  public:
   void SetUp() override {
     support::ResetDoorState({10, 0, 0, 0});
-    Door = DoorSession{};
+    doorkit::Door = doorkit::DoorSession{};
     SetArguments({});
     EnterDir();  // the working directory, where ERROR.LOG goes
   }
@@ -52,7 +55,7 @@ class DoorConfigTest : public ::testing::Test {
     arguments_.insert(arguments_.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : arguments_) argv.push_back(a.data());
-    SetDoorArguments(static_cast<int>(argv.size()), argv.data());
+    doorkit::SetDoorArguments(static_cast<int>(argv.size()), argv.data());
   }
 
   // The local screen's rows up to the last one with text, trailing blanks cut.
@@ -66,21 +69,24 @@ class DoorConfigTest : public ::testing::Test {
     return code;
   }
 
-  // Door as the control file leaves it for a drop-file reader of the kind.
+  // The settings as the control file leaves them for a drop-file reader of
+  // the kind (drop), with the directory of the test's files.
   void PrepareDropRead(std::uint8_t bbsType) {
-    Door.BbsType = bbsType;
-    Door.DropFilePath = Dir();
-    Door.MaxTime = 999;
+    drop = doorkit::DoorSettings{};
+    drop.BbsType = bbsType;
+    drop.DropFilePath = Dir();
+    drop.MaxTime = 999;
   }
 
-  // What a drop-file reader leaves in Door, in one comparable line.
-  static std::string CallerFields() {
-    return "port=" + std::to_string(Door.ComPort) + " local=" + std::to_string(Door.LocalMode) +
-           " baud=" + std::to_string(Door.CallerBaud) + " name=" + Door.FirstName.str() + "|" +
-           Door.LastName.str() + " sec=" + std::to_string(Door.SecurityLevel) +
-           " min=" + std::to_string(Door.MinutesAllowed) + " gfx=" + std::to_string(Door.GraphicsMode) +
-           " ansi=" + std::to_string(Door.CallerAnsi);
+  // What a drop-file reader returns, in one comparable line.
+  static std::string CallerFields(const doorkit::CallerDetails& c) {
+    return "port=" + std::to_string(c.ComPort) + " local=" + std::to_string(c.LocalMode) +
+           " baud=" + std::to_string(c.CallerBaud) + " name=" + c.FirstName.str() + "|" + c.LastName.str() +
+           " sec=" + std::to_string(c.SecurityLevel) + " min=" + std::to_string(c.MinutesAllowed) +
+           " gfx=" + std::to_string(c.GraphicsMode) + " ansi=" + std::to_string(c.CallerAnsi);
   }
+
+  doorkit::DoorSettings drop;
 
  private:
   support::ScratchDir dir_{"zz-doorconfig"};

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: MIT
 // Drop files written on this system end their lines with a line feed alone:
 // every reader takes such a file line by line, as it takes one whose lines
-// end in CR LF.
-#include "doorconfig/drop_file.h"
+// end in CR LF. The readers are fed the bytes themselves: what they return
+// is what the bytes say.
+#include "doorkit/doorconfig/drop_file.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -50,11 +54,9 @@ TEST_F(DoorConfigTest, EveryDropFileReadsLinesEndedByLineFeedsAlone) {
       SCOPED_TRACE(std::string(kind.file) + " with " + e.name);
       std::string bytes;
       for (const std::string& l : kind.lines) bytes += l + e.end;
-      WriteFile(kind.file, bytes);
-      Door = DoorSession{};
       PrepareDropRead(kind.type);
-      ReadDropFile();
-      EXPECT_EQ(CallerFields(), kind.expected);
+      EXPECT_EQ(CallerFields(ReadDropFileBytes(bytes, drop)), kind.expected);
+      EXPECT_TRUE(ScreenLines().empty());  // nothing opened, nothing announced
     }
   }
 }

@@ -1,5 +1,9 @@
-#include "doorconfig/drop_file.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -10,16 +14,16 @@ const std::string kBottom = "\xC0" + std::string(31, '\xC4') + "\xD9";
 }  // namespace
 
 TEST_F(DoorConfigTest, LocalLogonScreen) {
-  Door.SysopFirstName = "Ann";
-  Door.SysopLastName = "Lee";
   PrepareDropRead(BbsLocal);
+  drop.SysopFirstName = "Ann";
+  drop.SysopLastName = "Lee";
   PushTestKeys("bob\r" "smith\r");
-  ReadDropFile();
+  const CallerDetails caller = ReadDropFile(drop);
   const std::vector<std::string> expected = {
       "",   kTop, kMiddle, kBottom, "", "Please enter your name below (or leave blank for Ann Lee):",
       ">bob", "Please enter your last name:", ">smith"};
   EXPECT_EQ(ScreenLines(), expected);
-  EXPECT_EQ(CallerFields(), "port=0 local=1 baud=0 name=BOB|SMITH sec=255 min=120 gfx=3 ansi=1");
+  EXPECT_EQ(CallerFields(caller), "port=0 local=1 baud=0 name=BOB|SMITH sec=255 min=120 gfx=3 ansi=1");
 }
 
 TEST_F(DoorConfigTest, LocalLogonAnswers) {
@@ -39,15 +43,14 @@ TEST_F(DoorConfigTest, LocalLogonAnswers) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.keys);
-    Door = DoorSession{};
     ResetConsoleForTests();
-    Door.SysopFirstName = "Ann";
-    Door.SysopLastName = "Lee";
     PrepareDropRead(BbsLocal);
+    drop.SysopFirstName = "Ann";
+    drop.SysopLastName = "Lee";
     PushTestKeys(row.keys);
-    ReadDropFile();
-    EXPECT_EQ(Door.FirstName, row.first);
-    EXPECT_EQ(Door.LastName, row.last);
+    const CallerDetails caller = ReadDropFile(drop);
+    EXPECT_EQ(caller.FirstName, row.first);
+    EXPECT_EQ(caller.LastName, row.last);
     bool asked = false;
     for (const std::string& line : ScreenLines()) asked = asked || line == "Please enter your last name:";
     EXPECT_EQ(asked, row.askedLast);
@@ -61,25 +64,23 @@ TEST_F(DoorConfigTest, LocalLogonNodeFromFirstParameterAndMaxTime) {
   };
   const Row rows[] = {{{"3", "/kesh/"}, 3}, {{"0"}, 9}, {{"/L"}, 9}, {{}, 9}, {{"65535"}, 9}, {{"259"}, 3}};
   for (const Row& row : rows) {
-    Door = DoorSession{};
     SetArguments(row.args);
     PrepareDropRead(BbsLocal);
-    Door.NodeNumber = 9;
-    Door.MaxTime = 60;
+    drop.NodeNumber = 9;
+    drop.MaxTime = 60;
     PushTestKeys("\r");
-    ReadDropFile();
-    EXPECT_EQ(Door.NodeNumber, row.node);
-    EXPECT_EQ(Door.MinutesAllowed, 60);
+    const CallerDetails caller = ReadDropFile(drop);
+    EXPECT_EQ(caller.NodeNumber, row.node);
+    EXPECT_EQ(caller.MinutesAllowed, 60);
   }
 }
 
 TEST_F(DoorConfigTest, MaintenanceIdentityAsksNothing) {
   PrepareDropRead(BbsMaintenance);
-  Door.MaxTime = 100;
-  Door.SecurityLevel = 7;
-  Door.NodeNumber = 2;
-  ReadDropFile();
-  EXPECT_EQ(CallerFields(), "port=0 local=1 baud=0 name=SYSTEM|MAINTENANCE sec=7 min=100 gfx=3 ansi=1");
-  EXPECT_EQ(Door.NodeNumber, 2);
+  drop.MaxTime = 100;
+  drop.NodeNumber = 2;
+  const CallerDetails caller = ReadDropFile(drop);
+  EXPECT_EQ(CallerFields(caller), "port=0 local=1 baud=0 name=SYSTEM|MAINTENANCE sec=0 min=100 gfx=3 ansi=1");
+  EXPECT_EQ(caller.NodeNumber, 2);
   EXPECT_TRUE(ScreenLines().empty());
 }

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: MIT
 // SFDOORS.DAT, JUMPER.DAT, TRIBBS.SYS and info.bbs.
 #include <map>
 
-#include "doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -16,16 +20,14 @@ struct LinesRow {
 // compares what the reader leaves.
 template <std::size_t N>
 void CheckRows(DoorConfigTest* test, std::uint8_t type, const char* file, const std::vector<std::string>& base,
-               const LinesRow (&rows)[N], std::string (*fields)()) {
+               const LinesRow (&rows)[N], std::string (*fields)(const CallerDetails&)) {
   for (const LinesRow& row : rows) {
     SCOPED_TRACE(std::string(file) + ": " + row.what);
-    Door = DoorSession{};
     std::vector<std::string> lines = base;
     for (const auto& [number, text] : row.lines) lines[static_cast<std::size_t>(number - 1)] = text;
     test->WriteFile(file, DoorConfigTest::CrLf(lines));
     test->PrepareDropRead(type);
-    ReadDropFile();
-    EXPECT_EQ(fields(), row.expected);
+    EXPECT_EQ(fields(ReadDropFile(test->drop)), row.expected);
   }
 }
 
@@ -62,9 +64,9 @@ TEST_F(OtherReadersTest, JumperDat) {
 }
 
 namespace {
-std::string TribbsFields() {
-  return DoorConfigTest::CallerFields() + " lock=" + std::to_string(Door.LockedBaud) +
-         " node=" + std::to_string(Door.NodeNumber);
+std::string TribbsFields(const CallerDetails& c) {
+  return DoorConfigTest::CallerFields(c) + " lock=" + std::to_string(c.LockedBaud) +
+         " node=" + std::to_string(c.NodeNumber);
 }
 }  // namespace
 
@@ -117,7 +119,7 @@ TEST_F(OtherReadersTest, MessagesBeforeOpening) {
     ResetConsoleForTests();
     WriteFile(row.file, CrLf({"x"}));
     PrepareDropRead(row.type);
-    ReadDropFile();
+    ReadDropFile(drop);
     EXPECT_EQ(ScreenLines(), std::vector<std::string>{row.message});
   }
 }

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include <cmath>
 
-#include "doorconfig/drop_file.h"
-#include "doorconfig/drop_readers.h"
+#include "doorkit/doorconfig/drop_file.h"
+#include "doorkit/doorconfig/drop_readers.h"
+#include "doorkit/platform/test_hooks.h"
 #include "fixture.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -91,15 +95,13 @@ TEST_F(DoorConfigTest, PcboardOldLayout) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Door = DoorSession{};
     WriteFile("PCBOARD.SYS", row.record + "trailing bytes are ignored");
     PrepareDropRead(BbsPcb12);
-    Door.ComPort = 3;  // the port comes from the control file
-    Door.SecurityLevel = 77;
-    ReadDropFile();
-    EXPECT_EQ(Door.ComPort, 3);
-    Door.ComPort = 0;
-    EXPECT_EQ(CallerFields(), row.expected);
+    drop.ComPort = 3;  // the port comes from the control file
+    CallerDetails caller = ReadDropFile(drop);
+    EXPECT_EQ(caller.ComPort, 3);
+    caller.ComPort = 0;
+    EXPECT_EQ(CallerFields(caller), row.expected);
   }
 }
 
@@ -156,11 +158,9 @@ TEST_F(DoorConfigTest, PcboardLaterLayout) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Door = DoorSession{};
     WriteFile("pcboard.sys", row.record);  // the board's own spelling differs
     PrepareDropRead(row.type);
-    ReadDropFile();
-    EXPECT_EQ(CallerFields(), row.expected);
+    EXPECT_EQ(CallerFields(ReadDropFile(drop)), row.expected);
   }
 }
 
@@ -170,7 +170,7 @@ TEST_F(DoorConfigTest, ShortPcboardSysIsReadPastEnd) {
     WriteFile("PCBOARD.SYS", std::string(127, ' '));
     WriteFile("PCBoard.Sys", std::string(127, ' '));
     PrepareDropRead(type);
-    EXPECT_EQ(StopCode([] { ReadDropFile(); }), 100);
+    EXPECT_EQ(StopCode([&] { ReadDropFile(drop); }), 100);
     EXPECT_TRUE(Termination().fault);
   }
 }

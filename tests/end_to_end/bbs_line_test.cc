@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door on the line a Linux BBS hands a native door: standard input and
 // output are a pseudo-terminal that is also the door's controlling terminal,
 // and the test holds the caller's side. Hanging up closes that side: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which terminal is whose, with the real program. A board that runs the door
 // on a pseudo-terminal of its own (forkpty: a session the door leads, the
 // terminal on its standard input and output) puts the caller there: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a caller sends never reaches the sysop's terminal as a control
 // sequence. The caller's keys reach the sysop's screen in the chat, where
 // each is echoed; the sysop's terminal (a tmux pane) must show them as the
@@ -7,6 +8,8 @@
 
 #include "fault_fixture.h"
 #include "support/console_text.h"
+
+using namespace doorkit;
 
 namespace faults {
 namespace {

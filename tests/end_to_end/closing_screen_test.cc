@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The visit's last screen, with the real program: the sysop ends the visit
 // while the caller reads nothing, and a board that looks for the door's end
 // before it reads what the door wrote still gets the closing screen whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --help, -h and --version with the real program: on the standard output,
 // exit code 0, with no terminal at all and, on a terminal, its modes left
 // alone; no file is made. Any other option is a usage error.
@@ -13,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "zezerad_version.h"
 #include "support/programs.h"
 #include "support/pty_pair.h"
 #include "support/scratch_dir.h"
+#include "zezerad_version.h"
 
 namespace {
 

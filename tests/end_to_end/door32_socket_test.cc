@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A visit as a Linux board runs the door with DOOR32.SYS: the board accepts
 // the caller's TCP connection, writes the socket's descriptor number into
 // DOOR32.SYS and starts the door with the socket inherited. The caller here is

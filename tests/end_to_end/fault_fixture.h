@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fault tables share: the program and the sample generator, a
 // private scratch directory per case, the caller's line as a pseudo-terminal
 // that the test holds, the door started as a child process of the test (no

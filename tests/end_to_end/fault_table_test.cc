@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fault tables with the real program: a visit ended at each of its waits by
 // the caller hanging up or by a signal, the write-back meeting a read-only
 // player.dat or a full disk, two nodes in the shop at once, and the module

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys whose bytes come apart in time, with the real program: the sysop's
 // lone Esc in a tmux pane, the caller's cursor and function keys and a late
 // terminal answer on the caller's line (a pseudo-terminal the test holds),

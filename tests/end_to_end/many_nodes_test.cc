@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many nodes of one KESH directory at once, with the real program: every
 // node started in the same moment, each caller on a serial device of its
 // own, each buying an animal; then all hang up together. No node waits at

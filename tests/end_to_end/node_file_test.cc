@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node control file as sysops write it: a comment behind the drop
 // directory, the device and the visit log, and a visit log whose path is
 // longer than any line of the old 255-character files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fault tables of what happens at the same time as a visit, with the real
 // program: another program writing player.dat, the file replaced or cut
 // under the visit, the limits a board sets (file size, memory, descriptors),

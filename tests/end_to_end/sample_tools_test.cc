@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's tools beside the program: the sample generator adding a node
 // to a KESH directory that is in use, and the player-record printer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop runs "ZEZERAD config" at a real terminal: a wrong directory, the
 // right one, the fresh install; then setup again to uninstall and quit.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-ups that cannot go on, with the real program started as a board
 // starts it when no sysop watches: in a session of its own, without a
 // terminal, standard input from /dev/null (or the caller's line) and stderr

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's keys during a real visit: the door runs in a tmux pane (the
 // sysop's terminal) and the caller is on a pseudo-terminal that the test
 // holds. F10 ejects the caller with the visit's changes saved; F7 gives the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's terminal as sysops have it: a TERM this machine has no
 // description for, a window of 24 rows that is resized, one of 60 columns
 // and a burst of resizes, Alt keys and Ctrl-Space at the shop's menu, a KESH

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text files that are not files, and a file of 100 MB on one line, as each
 // kind of text file the program reads: the node control file, the drop file,
 // the node information file and (in setup) the module list. The program ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's terminal shows the in-memory screen cell for cell: each of the
 // shop's screens, read back from a tmux pane with its colours, against the
 // screen the program drew it from (written by zz_screen_dump, the program
@@ -10,9 +11,11 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "doorkit/platform/cp437.h"
+#include "doorkit/platform/utf8.h"
 #include "visit_fixture.h"
+
+using namespace doorkit;
 
 namespace visit {
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Visits that end otherwise than by the kick: the caller hangs up, the
 // program is told to terminate, or the start-up finds a file missing.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole visits with the real program: a tmux pane of 80 by 25 for the
 // sysop's terminal and, for a remote caller, one whose pseudo-terminal is the
 // caller's line; a sample KESH directory made by the sysop's generator in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The visit log with the real program: one line per visit for every way a
 // visit ends, all appended to one log that the nodes share; a log in a
 // directory that does not exist costs the line and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole visit as KESH runs it, on the three kinds of line: the sysop as the
 // caller at the local terminal, a caller on a serial device (a second
 // terminal's pseudo-terminal), and a caller on the line the BBS hands the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A lock name that is taken by something other than a lock file: the lock
 // cannot be made there, and the caller goes on instead of trying forever.
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include "hostfiles/data_lock.h"
 #include "support/platform_state.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

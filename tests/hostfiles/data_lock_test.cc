@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock file beside a data file: taken at once, waited for, taken over
 // when stale, never held by two processes at once, and a holder that hangs
 // holding the next process no longer than about a second.
@@ -18,12 +19,15 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/program_stop.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/console_text.h"
 #include "support/platform_state.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shop's entry in KESH's module list: added and removed with every other
 // line kept whole, and the old list left intact when a rewrite fails.
 #include "hostfiles/module_list.h"
@@ -13,8 +14,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/program_stop.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

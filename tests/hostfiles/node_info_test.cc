@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's info.<node>: fourteen lines of at most thirty characters.
 #include "hostfiles/node_info.h"
 
@@ -7,8 +8,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/program_stop.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KESH's player.dat: the five fields at their packed offsets, every other
 // byte carried through, and the faults of a missing file or record.
 #include "hostfiles/player_record.h"
@@ -8,8 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/program_stop.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

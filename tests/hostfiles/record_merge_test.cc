@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The write-back's merge: the fields the visit changed, applied to a record
 // that another program may have changed meanwhile.
 #include "hostfiles/record_merge.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # install_and_build_example.sh BUILD_DIR OUT_DIR SOURCE_DIR CXX
 #
 # Installs the build into OUT_DIR/prefix as a sysop or a door author would
@@ -6,8 +7,8 @@
 # same rules, checks their contents and has lintian check them (no error, no
 # warning), then builds examples/ against the installed kit only
 # (find_package with CMAKE_PREFIX_PATH, nothing from the source tree) into
-# OUT_DIR/example. The example's run over a pty is the test
-# that needs this one (KitExample).
+# OUT_DIR/example, and a door with names of its own against it. The
+# examples' scripted visits are the tests that need this one (KitExample).
 set -euo pipefail
 build=$1 out=$2 source=$3 cxx=$4
 prefix=$out/prefix
@@ -26,13 +27,16 @@ done
 kitdoc=share/doc/zezerad-doorkit-dev
 for f in share/doc/zezerad/README.md share/doc/zezerad/running.md share/doc/zezerad/copyright \
          share/doc/zezerad/changelog.gz $kitdoc/door-kit.md $kitdoc/reference/README.md \
-         $kitdoc/examples/lantern_door.cc $kitdoc/examples/CMakeLists.txt $kitdoc/copyright $kitdoc/changelog.gz \
-         include/zezerad-doorkit/door/start.h "$libdir/libzezerad-doorkit.a" "$libdir/pkgconfig/zezerad-doorkit.pc" \
+         $kitdoc/examples/lantern_door.cc $kitdoc/examples/signpost_door.cc $kitdoc/examples/watchtower_door.cc \
+         $kitdoc/examples/CMakeLists.txt $kitdoc/copyright $kitdoc/changelog.gz \
+         include/zezerad-doorkit/doorkit/door/start.h "$libdir/libzezerad-doorkit.a" "$libdir/pkgconfig/zezerad-doorkit.pc" \
          "$libdir/cmake/ZezeradDoorKit/ZezeradDoorKitConfig.cmake"; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 # The kit's own internals stay out of the installed headers.
-[ ! -e "$prefix/include/zezerad-doorkit/serial/line.h" ] || fail "a private header is installed"
+for f in serial/line.h platform/test_hooks.h door/test_hooks.h; do
+  [ ! -e "$prefix/include/zezerad-doorkit/doorkit/$f" ] || fail "the private header $f is installed"
+done
 # Every program has its manual page, compressed; each formats without a
 # warning and names the version.
 for f in $programs; do
@@ -59,9 +63,9 @@ case $flags in *"$prefix/$libdir/pkgconfig/"*"/include/zezerad-doorkit"*) ;; *) 
 [ "$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --modversion zezerad-doorkit)" = "$version" ] ||
   fail "pkg-config's version differs from the project's"
 # Every installed header compiles on its own with only the installed ones.
-for h in "$prefix"/include/zezerad-doorkit/*/*.h; do
+for h in "$prefix"/include/zezerad-doorkit/doorkit/*/*.h; do
   rel=${h#"$prefix/include/zezerad-doorkit/"}
-  echo "#include \"$rel\"" | "$cxx" -std=c++20 -fsyntax-only -I"$prefix/include/zezerad-doorkit" -x c++ - ||
+  echo "#include <$rel>" | "$cxx" -std=c++20 -fsyntax-only -I"$prefix/include/zezerad-doorkit" -x c++ - ||
     fail "$rel does not compile with only the installed headers"
 done
 
@@ -108,5 +112,19 @@ cmake -S "$source/examples" -B "$out/example" -DCMAKE_CXX_COMPILER="$cxx" -DCMAK
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out/example-configure.log" || fail "examples/ does not configure (log: $out/example-configure.log)"
 grep -q "^ZezeradDoorKit_DIR:PATH=$prefix/" "$out/example/CMakeCache.txt" || fail "examples/ did not find the installed kit"
 cmake --build "$out/example" >"$out/example-build.log" 2>&1 || fail "examples/ does not build (log: $out/example-build.log)"
-[ -x "$out/example/lantern_door" ] || fail "no lantern_door was built"
+for door in lantern_door signpost_door watchtower_door; do
+  [ -x "$out/example/$door" ] || fail "no $door was built"
+done
+
+# A door that defines the names the kit once exported globally (KeyPressed,
+# Delay, Line) builds with every installed header and links against the
+# installed library, and the kit's own are there under its namespace.
+for h in "$prefix"/include/zezerad-doorkit/doorkit/*/*.h; do
+  echo "#include <${h#"$prefix/include/zezerad-doorkit/"}>"
+done >"$out/every_kit_header.h"
+# shellcheck disable=SC2086
+"$cxx" -std=c++20 -Wall -Wextra -Werror -include "$out/every_kit_header.h" "$source/tests/kit/own_names_door.cc" \
+  $(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --cflags --libs zezerad-doorkit) -o "$out/own_names_door" \
+  >"$out/own-names.log" 2>&1 || fail "a door with names of its own does not build (log: $out/own-names.log)"
+"$out/own_names_door" </dev/null || fail "the door with names of its own did not run"
 echo "install: the tree, the packages and the example door built against the installed kit are in $out"

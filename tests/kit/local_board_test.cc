@@ -1,21 +1,21 @@
+// SPDX-License-Identifier: MIT
 // The local board (tools/local_board): what it takes off a connection it
 // hands over, and whole visits of the shop through it
 // by a telnet caller on both of a Linux board's routes, a hang-up, nodes
 // given out one per caller, and the board closing with callers on it.
 #include <signal.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "handover.h"
-#include "serial/telnet.h"
+#include "doorkit/serial/telnet.h"
 #include "end_to_end/visit_fixture.h"
+#include "handover.h"
+#include "support/local_board.h"
 #include "support/telnet_caller.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -45,66 +45,21 @@ TEST(BoardHandover, OnlyWholeLeadingCommandsAreTakenOffAConnection) {
 class LocalBoardVisit : public visit::VisitTest {
  protected:
   void TearDown() override {
-    if (board_ > 0) {
-      ::kill(board_, SIGKILL);
-      ::waitpid(board_, nullptr, 0);
-    }
+    board_.Stop();
     visit::VisitTest::TearDown();
   }
 
   std::string BoardProgram() const {
     return (fs::path(binary_).parent_path() / "tools" / "local_board" / "zezerad-local-board").string();
   }
-
-  // Starts the board on a free port with the door's command; false when it
-  // does not say where it listens.
   bool StartBoard(const std::vector<std::string>& options, const std::vector<std::string>& door) {
-    log_ = dir_ + "/board.out";
-    board_ = ::fork();
-    if (board_ == 0) {
-      std::vector<std::string> args = {BoardProgram(), "--port", "0"};
-      args.insert(args.end(), options.begin(), options.end());
-      args.emplace_back("--");
-      args.insert(args.end(), door.begin(), door.end());
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::setenv("ZEZERAD_NO_TERMINAL", "1", 1);
-      std::FILE* out = std::freopen(log_.c_str(), "w", stdout);
-      if (out == nullptr || ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0) ::_exit(120);
-      ::execv(argv[0], argv.data());
-      ::_exit(121);
-    }
-    return visit::Poll([&] { return Port() > 0; }, 10);
+    return board_.Start(BoardProgram(), options, door, dir_ + "/board.out");
   }
-  int Port() const {
-    const std::string text = visit::ReadFile(log_);
-    const std::size_t at = text.find("127.0.0.1:");
-    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 10);
-  }
-  int Call() const {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(Port()));
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    return fd;
-  }
-  std::string Log() const { return visit::ReadFile(log_); }
-  bool LogSays(const std::string& what) const {
-    return visit::Poll([&] { return Log().find(what) != std::string::npos; }, 30);
-  }
-  // The board's exit code once it has ended, or -1.
-  int WaitForBoard() {
-    int status = 0;
-    if (!visit::Poll([&] { return ::waitpid(board_, &status, WNOHANG) == board_; }, 30)) return -1;
-    board_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
-  }
+  int Call() const { return board_.Call(); }
+  std::string Log() const { return board_.Log(); }
+  bool LogSays(const std::string& what) const { return board_.LogSays(what); }
 
-  pid_t board_ = -1;
-  std::string log_;
+  support::LocalBoard board_;
 };
 
 // The stdio route: the shop on the board's pseudo-terminal with DOOR.SYS
@@ -157,10 +112,10 @@ TEST_F(LocalBoardVisit, OneNodePerCallerAndTheBoardClosesInOrder) {
   TelnetCaller third(Call());
   EXPECT_TRUE(third.WaitFor("All nodes are busy")) << third.Text();
 
-  ::kill(board_, SIGTERM);
+  board_.Signal(SIGTERM);
   EXPECT_TRUE(first.WaitFor("Back at the board")) << first.Text();
   EXPECT_TRUE(second.WaitFor("Back at the board")) << second.Text();
-  EXPECT_EQ(WaitForBoard(), 0) << Log();
+  EXPECT_EQ(board_.WaitForExit(), 0) << Log();
   EXPECT_NE(Log().find("node 1: the door was ended by signal 1"), std::string::npos) << Log();
   EXPECT_FALSE(fs::exists(drop_));
 }

@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: MIT
 // The order of what runs before a wait: output is handed on before anything
 // is drawn, whichever was set up first, so the caller's answer never waits
 // for the sysop's screen.
-#include "platform/before_wait.h"
+#include "doorkit/platform/before_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -5,9 +6,12 @@
 #include <chrono>
 #include <csignal>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/signals.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/test_hooks.h"
+
+using namespace doorkit;
 
 namespace {
 

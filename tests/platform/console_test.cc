@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/console_text.h"
+
+using namespace doorkit;
 
 namespace {
 

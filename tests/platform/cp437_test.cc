@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "doorkit/platform/cp437.h"
+
+using namespace doorkit;
 
 namespace {
 

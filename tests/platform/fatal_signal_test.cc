@@ -1,4 +1,5 @@
-#include "platform/fatal_signal.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/platform/fatal_signal.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -6,6 +7,10 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include "doorkit/platform/program_path.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -28,6 +33,7 @@ std::string Expected(long long epoch, long offset) {
 }  // namespace
 
 TEST(FatalSignalRecord, DatedInLocalTimeAndNamingTheSignal) {
+  SetProgramName("Lantern");  // the door's name leads the record
   SetFatalSignalSource("Node 3");
   struct Case {
     const char* name;
@@ -43,14 +49,14 @@ TEST(FatalSignalRecord, DatedInLocalTimeAndNamingTheSignal) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Record(SIGSEGV, c.epoch, c.offset),
-              "ZEZERAD - Node 3 - " + Expected(c.epoch, c.offset) +
+              "Lantern - Node 3 - " + Expected(c.epoch, c.offset) +
                   "\r\nThe program was ended by signal 11 (SIGSEGV, an invalid memory access): a fault inside the "
                   "program; what the visit had not yet written back is lost.\r\n")
         << c.name;
   }
   EXPECT_NE(Record(SIGABRT, 0, 0).find("signal 6 (SIGABRT, the program aborted)"), std::string::npos);
   SetFatalSignalSource("");
-  EXPECT_EQ(Record(SIGBUS, 0, 0).rfind("ZEZERAD - 1970-01-01 00:00:00\r\n", 0), 0u);
+  EXPECT_EQ(Record(SIGBUS, 0, 0).rfind("Lantern - 1970-01-01 00:00:00\r\n", 0), 0u);
 }
 
 TEST(FatalSignalRecord, NeverRunsPastTheBuffer) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,9 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/file_ops.h"
-#include "platform/write_all.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/write_all.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 // Whole-file replacement: the new copy is a file of the door's own beside the
 // file it replaces, with the old one's owner, group and mode, and a list that
 // is a link is replaced where it points.
-#include "platform/file_ops.h"
+#include "doorkit/platform/file_ops.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/text_file.h"
+#include "doorkit/platform/text_file.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

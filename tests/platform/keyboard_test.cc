@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/platform_state.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "platform/program_path.h"
+#include "doorkit/platform/program_path.h"
+
+using namespace doorkit;
 
 namespace {
 

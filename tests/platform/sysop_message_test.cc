@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,8 +9,11 @@
 
 #include <string>
 
-#include "platform/sysop_message.h"
-#include "platform/terminal_view.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/sysop_message.h"
+#include "doorkit/platform/terminal_view.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -34,6 +38,7 @@ std::string StderrOfChild(Stdin in, bool callerFd, bool stdoutToo = false) {
     ::dup2(sv[1], 2);
     if (stdoutToo) ::dup2(sv[1], 1);
     if (callerFd) SetCallerLineDescriptor(sv[1]);
+    SetProgramName("ZEZERAD");
     SetSysopMessageSource("Node 7");
     EchoToSysop({"first", "bell\a"});
     ::_exit(0);

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/terminal_keys.h"
+#include "doorkit/platform/terminal_keys.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,14 +12,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/controlling_terminal.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "platform/terminal_view.h"
-#include "platform/before_wait.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/pty_child.h"
 #include "support/pty_pair.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -9,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/file_lookup.h"
-#include "platform/file_ops.h"
-#include "platform/text_file.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/text_file.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

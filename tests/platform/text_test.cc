@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "platform/counted_string.h"
-#include "platform/text.h"
+#include "doorkit/platform/counted_string.h"
+#include "doorkit/platform/text.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The waits with the real clock: a hang-up, terminate or interrupt signal
 // ends any wait at once by stopping the program (while the exit handlers
 // run, the wait is kept whole), the wait for a file to go ends the
@@ -13,12 +14,15 @@
 #include <fstream>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/file_ops.h"
-#include "platform/file_queue.h"
-#include "platform/file_wait.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/file_ops.h"
+#include "doorkit/platform/file_queue.h"
+#include "doorkit/platform/file_wait.h"
+#include "doorkit/platform/test_hooks.h"
 #include "support/platform_state.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the multiport (DigiBoard) driver differs from the internal one on a
 // tty: it leaves the rate the board set, and it drops bytes received with a
 // framing or parity fault instead of handing them on.
@@ -5,8 +6,11 @@
 
 #include <termios.h>
 
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "pty_pair.h"
-#include "serial/transport.h"
+
+using namespace doorkit;
 
 namespace {
 

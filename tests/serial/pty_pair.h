@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line tests' pseudo-terminal pair (support/pty_pair.h), what the door's
 // end of the line reads, and comparing terminal modes.
 #pragma once
@@ -8,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/before_wait.h"
-#include "serial/transport.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/serial/transport.h"
 #include "support/pty_pair.h"
 
 using support::PtyPair;
@@ -18,7 +19,7 @@ using support::ReadBytes;
 // What the transport sent, read as the door goes on to wait (which hands on
 // what it holds back) while the other side reads. The door's thread only.
 inline std::string ReadSent(int fd, std::size_t count) {
-  RunBeforeWaitHooks();
+  doorkit::RunBeforeWaitHooks();
   return ReadBytes(fd, count);
 }
 
@@ -26,8 +27,8 @@ inline std::string ReadSent(int fd, std::size_t count) {
 inline std::string SerialReceive(std::size_t count) {
   std::string got;
   for (int tries = 0; tries < 5000 && got.size() < count; ++tries) {
-    if (SerialByteReady())
-      got.push_back(static_cast<char>(SerialReadByte()));
+    if (doorkit::SerialByteReady())
+      got.push_back(static_cast<char>(doorkit::SerialReadByte()));
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An inherited socket as the caller's line (DOOR32.SYS comm type 2) and an
 // inherited serial descriptor (comm type 1).
 #include <gtest/gtest.h>
@@ -7,8 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "pty_pair.h"
-#include "serial/transport.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A line the BBS hands over (on standard input and output, or as an open
 // descriptor named in DOOR32.SYS) keeps the BBS's modem-control and
 // flow-control settings while the door has it raw: a hang-up the BBS lets
@@ -8,8 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "pty_pair.h"
-#include "serial/transport.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard input and output line, run in a child process whose fds 0 and
 // 1 are the far end of a pseudo-terminal or of pipes.
 #include <gtest/gtest.h>
@@ -11,10 +12,13 @@
 #include <functional>
 #include <string>
 
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "pty_pair.h"
-#include "platform/clock.h"
-#include "platform/signals.h"
-#include "serial/transport.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,9 +1,12 @@
-#include "serial/telnet.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/serial/telnet.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The internal driver on a real pseudo-terminal mapped as COM1.
 #include <gtest/gtest.h>
 
@@ -6,9 +7,12 @@
 #include <string>
 #include <thread>
 
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
+#include "doorkit/serial/tty_rate.h"
 #include "pty_pair.h"
-#include "serial/transport.h"
-#include "serial/tty_rate.h"
+
+using namespace doorkit;
 
 namespace {
 

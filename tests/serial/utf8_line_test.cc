@@ -1,9 +1,12 @@
-#include "serial/utf8_line.h"
+// SPDX-License-Identifier: MIT
+#include "doorkit/serial/utf8_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/test_hooks.h"
 #include "shop/coded_text.h"
+
+using namespace doorkit;
 
 namespace {
 

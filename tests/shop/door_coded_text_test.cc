@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The coded-text writers through the door and the MORE pause.
 #include <gtest/gtest.h>
 
 #include "door/door_io_fixture.h"
+#include "doorkit/platform/test_hooks.h"
 #include "shop/coded_text.h"
+
+using namespace doorkit;
 
 namespace {
 

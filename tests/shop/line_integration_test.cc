@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: MIT
 // A whole stretch of a session over a real line: a pseudo-terminal as COM1,
 // coloured coded text read byte for byte at the caller's end, keys typed
 // there, everything mirrored on the local screen, and the caller hanging up.
-#include "door/colour.h"
-#include "door/output.h"
 #include "door/door_io_fixture.h"
+#include "doorkit/door/colour.h"
+#include "doorkit/door/output.h"
 #include "shop/coded_text.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session's start-up and the module's exit handler on the fakes: which
 // handlers run for a stop at each stage, the guard on the write-back, the
 // relock's full stale wait, and a stop from inside the module's handler.
@@ -10,20 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
+#include "doorkit/door/session.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/file_lookup.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "hostfiles/player_record.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/file_lookup.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "serial/transport.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
 #include "shop/visit_log.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

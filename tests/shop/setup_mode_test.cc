@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Setup mode on the scripted keyboard: the directory prompt, the verdict, the
 // fresh install and the removal menu, checked on the local screen and in the
 // module list.
@@ -10,14 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/test_hooks.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
 #include "support/console_text.h"
 #include "support/door_state.h"
 #include "support/scratch_dir.h"
+
+using namespace doorkit;
 
 namespace {
 

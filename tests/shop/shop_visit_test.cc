@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Visits to Rahkar's shop over a real line: the caller's keys typed at the far
 // end of a pseudo-terminal, the bytes the caller receives read there, and the
 // player's record in memory afterwards.
@@ -14,6 +15,8 @@
 #include "shop/coded_text.h"
 #include "shop/module_main.h"
 #include "shop/module_state.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the in-memory console shows, in the forms the tests compare: rows
 // without their trailing blanks, the screen as lines or as one text read
 // across the wraps, and the colours of a cell.
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "doorkit/platform/console.h"
 
 namespace support {
 
@@ -17,7 +18,7 @@ inline std::string TrimRight(std::string text) {
 }
 
 // Row `row` (1-25) without its trailing blanks.
-inline std::string Row(int row) { return TrimRight(ConsoleRowText(row)); }
+inline std::string Row(int row) { return TrimRight(doorkit::ConsoleRowText(row)); }
 
 // The rows up to the last one with text, trailing blanks cut.
 inline std::vector<std::string> ScreenLines() {
@@ -30,7 +31,7 @@ inline std::vector<std::string> ScreenLines() {
 // True when some row shows the text.
 inline bool ScreenShows(const std::string& text) {
   for (int r = 1; r <= 25; ++r)
-    if (ConsoleRowText(r).find(text) != std::string::npos) return true;
+    if (doorkit::ConsoleRowText(r).find(text) != std::string::npos) return true;
   return false;
 }
 
@@ -38,7 +39,7 @@ inline bool ScreenShows(const std::string& text) {
 // console wrapped a line at the last column, its text runs on unbroken.
 inline std::string ScreenText() {
   std::string all;
-  for (int r = 1; r <= 25; ++r) all += ConsoleRowText(r);
+  for (int r = 1; r <= 25; ++r) all += doorkit::ConsoleRowText(r);
   return all;
 }
 // True when the text is on the screen, read across the wraps (a message
@@ -61,7 +62,7 @@ inline std::vector<std::string> AsScreenRows(const std::vector<std::string>& lin
 }
 
 // The attribute and foreground (0-15) of the cell at column, row (1-based).
-inline std::uint8_t AttrAt(int column, int row) { return LocalScreen().cells[row - 1][column - 1].attr; }
+inline std::uint8_t AttrAt(int column, int row) { return doorkit::LocalScreen().cells[row - 1][column - 1].attr; }
 inline int ForegroundAt(int column, int row) { return AttrAt(column, row) & 0x0F; }
 
 }  // namespace support

@@ -1,15 +1,18 @@
+// SPDX-License-Identifier: MIT
 // The process-wide state below the shop put back for a test of the door or
 // of what runs on it, and the session record a test starts from.
 #pragma once
 
 #include <cstdint>
 
-#include "door/caller_keys.h"
-#include "door/input.h"
-#include "door/local_ansi.h"
-#include "door/session.h"
-#include "platform/clock.h"
-#include "serial/transport.h"
+#include "doorkit/door/caller_keys.h"
+#include "doorkit/door/input.h"
+#include "doorkit/door/local_ansi.h"
+#include "doorkit/door/session.h"
+#include "doorkit/door/test_hooks.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/serial/test_hooks.h"
+#include "doorkit/serial/transport.h"
 #include "support/platform_state.h"
 
 namespace support {
@@ -19,24 +22,24 @@ namespace support {
 // fresh local ANSI interpreter, no status-line, sysop-key or caller's
 // extended-key hook. The console's window is the whole screen; a
 // test of a running session narrows it to rows 1 to 24 as the start-up does.
-inline void ResetDoorState(TimeOfDay now) {
+inline void ResetDoorState(doorkit::TimeOfDay now) {
   ResetPlatformState(now);
-  ResetSerialForTests();
-  ResetCallerKeysForTests();
-  ResetLocalAnsiForTests();
-  SetStatusLineHook(nullptr);
-  SetSysopKeyHook(nullptr);
-  SetRemoteExtendedKeyHook(nullptr);
+  doorkit::ResetSerialForTests();
+  doorkit::ResetCallerKeysForTests();
+  doorkit::ResetLocalAnsiForTests();
+  doorkit::SetStatusLineHook(nullptr);
+  doorkit::SetSysopKeyHook(nullptr);
+  doorkit::SetRemoteExtendedKeyHook(nullptr);
 }
 
 // After the test: no line, no hooks, and the platform as the next test
 // expects it. A test that opened a port closes it first.
 inline void RestoreDoorState() {
-  ResetSerialForTests();
-  ResetCallerKeysForTests();
-  SetStatusLineHook(nullptr);
-  SetSysopKeyHook(nullptr);
-  SetRemoteExtendedKeyHook(nullptr);
+  doorkit::ResetSerialForTests();
+  doorkit::ResetCallerKeysForTests();
+  doorkit::SetStatusLineHook(nullptr);
+  doorkit::SetSysopKeyHook(nullptr);
+  doorkit::SetRemoteExtendedKeyHook(nullptr);
   RestorePlatformState();
 }
 
@@ -44,8 +47,8 @@ inline void RestoreDoorState() {
 // on black on both sides, the status line's colours, the line count at 1 and
 // the start time read from the clock. A test stores its variations in the
 // fields afterwards.
-inline DoorSession LocalSession() {
-  DoorSession s;
+inline doorkit::DoorSession LocalSession() {
+  doorkit::DoorSession s;
   s.LocalMode = 1;
   s.LocalColour = 1;
   s.LocalFore = 7;
@@ -56,11 +59,11 @@ inline DoorSession LocalSession() {
   s.StatusFore = 7;
   s.StatusBack = 1;
   s.LineCounter = 1;
-  const TimeOfDay now = GetTimeOfDay();
+  const doorkit::TimeOfDay now = doorkit::GetTimeOfDay();
   s.StartHour = static_cast<std::uint16_t>(now.hour);
   s.StartMinute = static_cast<std::uint16_t>(now.minute);
   s.StartSecond = static_cast<std::uint16_t>(now.second);
-  s.StartMs = MonotonicMs() - now.hundredths * 10;
+  s.StartMs = doorkit::MonotonicMs() - now.hundredths * 10;
   return s;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide state of the platform layer put back as a test starts
 // and left as the next test expects it when a test ends: a fresh
 // in-memory console and scripted keyboard, the program stop in its test mode
@@ -7,34 +8,37 @@
 // the door's state on it.
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/controlling_terminal.h"
-#include "platform/keyboard.h"
-#include "platform/program_stop.h"
-#include "platform/signals.h"
-#include "platform/terminal_view.h"
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/program_stop.h"
+#include "doorkit/platform/signals.h"
+#include "doorkit/platform/terminal_view.h"
+#include "doorkit/platform/test_hooks.h"
 
 namespace support {
 
-inline void ResetPlatformState(TimeOfDay now) {
-  DisableTerminalView();  // a test never draws on the terminal it runs in
-  ResetConsoleForTests();
-  ResetKeyboardForTests();
-  ResetProgramStopForTests();
-  SetStopThrowsForTests(true);
-  ResetSignalsForTests();
-  ClaimControllingTerminal(false);
-  UseTestClock(now);
+inline void ResetPlatformState(doorkit::TimeOfDay now) {
+  doorkit::DisableTerminalView();  // a test never draws on the terminal it runs in
+  doorkit::ResetConsoleForTests();
+  doorkit::ResetKeyboardForTests();
+  doorkit::ResetProgramStopForTests();
+  doorkit::SetStopThrowsForTests(true);
+  doorkit::ResetSignalsForTests();
+  doorkit::ClaimControllingTerminal(false);
+  doorkit::SetProgramName("ZEZERAD");  // the name the records of the tests carry
+  doorkit::UseTestClock(now);
 }
 
 // After the test: stops end the program again, no keys or exit handler are
 // left over, and the real clock runs.
 inline void RestorePlatformState() {
-  SetStopThrowsForTests(false);
-  ResetProgramStopForTests();
-  ResetKeyboardForTests();
-  UseRealClock();
+  doorkit::SetStopThrowsForTests(false);
+  doorkit::ResetProgramStopForTests();
+  doorkit::ResetKeyboardForTests();
+  doorkit::UseRealClock();
 }
 
 // Runs code that may stop the program (under the test mode); the exit code
@@ -43,7 +47,7 @@ template <typename F>
 int StopCode(F&& operation) {
   try {
     operation();
-  } catch (const ProgramStopped& stopped) {
+  } catch (const doorkit::ProgramStopped& stopped) {
     return stopped.exitCode;
   }
   return -1;

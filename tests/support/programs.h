@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs the end-to-end tests run: the built ZEZERAD (from
 // ZEZERAD_BINARY) and the sample KESH generator built beside it in tools/,
 // with the source tree (ZEZERAD_SOURCE, else the tree the tests were built

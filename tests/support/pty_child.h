@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A child process in a session of its own whose controlling terminal is the
 // slave side of a fresh pseudo-terminal (support/pty_pair.h), so that the
 // sysop's view and the local keyboard can start there; the test holds the

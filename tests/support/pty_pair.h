@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal pair, the one way the tests and the benchmarks open one:
 // the master is the far end (a caller, or a terminal), the slave the door's
 // side, named by its device path. Both ends are closed on exec (a child keeps

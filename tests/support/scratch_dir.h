@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private temporary directory that goes with everything in it, a working
 // directory that is put back, and a file read whole. Header-only and free of the test
 // framework, so that the unit tests, the end-to-end tests and the fuzz

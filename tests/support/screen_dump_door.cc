@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZEZERAD as a sysop runs it, which also writes the in-memory screen to a
 // file each time the sysop's view is about to draw it: the end-to-end tests
 // compare what the terminal shows with the screen it was drawn from.
@@ -13,13 +14,12 @@
 #include <cstdio>
 #include <string>
 
-#include "door/environment.h"
-#include "door/session.h"
-#include "platform/before_wait.h"
-#include "platform/console.h"
-#include "platform/signals.h"
-#include "serial/transport.h"
+#include "doorkit/door/program_start.h"
+#include "doorkit/platform/before_wait.h"
+#include "doorkit/platform/console.h"
 #include "shop/module_main.h"
+
+using namespace doorkit;
 
 namespace {
 
@@ -60,9 +60,6 @@ int main(int argc, char** argv) {
   // Added before the view's own hook: the screen is written just before it
   // is drawn, with nothing in between that could change it.
   AddBeforeWaitHook(DumpScreen, BeforeWaitStage::Draw);
-  InstallSignalHandlers();
-  SetDoorArguments(argc, argv);
-  DetectMultitasker();
-  SerialUseInternal();
+  DoorProgramStart(argc, argv, "ZEZERAD");
   ModuleMain(argc, argv);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A telnet caller of the tests' own on a connected socket: what the door or
 // the board sent, with the telnet commands taken out and kept, and the text
 // without its colour and cursor sequences; and the shop's purchase by it.

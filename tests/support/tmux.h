@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program run in a detached tmux pane of 80 by 25 on a tmux server of its
 // own, as on a sysop's terminal: keys are sent as a sysop types them and the
 // pane's text is read back. The pane's shell records the terminal modes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drop files a board writes for the door it starts: DOOR.SYS for a door
 // on the caller's line as its standard input and output, DOOR32.SYS with the
 // descriptor of the caller's socket (comm type 2).

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "handover.h"
 
 #include <cstdint>
 
-#include "serial/telnet.h"
+#include "doorkit/serial/telnet.h"
+
+using namespace doorkit;
 
 namespace board {
 

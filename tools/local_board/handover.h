@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the board may take off a caller's connection that it hands to a door:
 // the telnet commands complete at its start (the client's answers to the
 // board's offers), never a key.

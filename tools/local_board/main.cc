@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zezerad-local-board: a board in a box. Listens for telnet callers on
 // 127.0.0.1 and starts a door for each as a Linux board does, one node per
 // caller, so that a door can be called from telnet or SyncTERM on this
@@ -24,8 +25,10 @@
 #include <map>
 #include <string>
 
+#include "doorkit/platform/write_all.h"
 #include "node.h"
-#include "platform/write_all.h"
+
+using namespace doorkit;
 
 namespace {
 

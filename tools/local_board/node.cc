@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "node.h"
 
 #include <errno.h>
@@ -17,9 +18,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "doorkit/platform/write_all.h"
+#include "doorkit/serial/telnet.h"
 #include "handover.h"
-#include "serial/telnet.h"
-#include "platform/write_all.h"
+
+using namespace doorkit;
 
 namespace board {
 namespace {

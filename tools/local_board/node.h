@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One node of the local board: the visit of one caller, from the telnet
 // offers to the drop file, the door and the hang-up.
 #pragma once

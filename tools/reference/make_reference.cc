@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 // make_reference: the door kit's reference, written from its public headers.
 //
 //   make_reference OUT_DIR SOURCE_DIR HEADER...
 //
-// Each header (a path under SOURCE_DIR such as door/output.h) becomes a
-// section of OUT_DIR/<folder>.md: the header's opening comment, then every
+// Each header (a path under SOURCE_DIR such as door/output.h, which a door
+// includes as <doorkit/door/output.h>) becomes a section of
+// OUT_DIR/<folder>.md: the header's opening comment, then every
 // declaration at namespace scope with the comment above it, the comment
 // behind it on its line, or both. A comment directly above several
 // declarations (no blank line between) documents them together. Records,
@@ -144,7 +146,9 @@ Header ReadHeader(const std::string& sourceDir, const std::string& path) {
     ++lineNo;
     const std::string trimmed = Trim(line);
     if (!seenPragma) {
-      if (StartsWith(trimmed, "//")) header.intro.push_back(CommentText(trimmed));
+      // The licence line is for tools that read licences, not for readers.
+      if (StartsWith(trimmed, "//") && !StartsWith(trimmed, "// SPDX-License-Identifier:"))
+        header.intro.push_back(CommentText(trimmed));
       if (trimmed == "#pragma once") seenPragma = true;
       continue;
     }
@@ -305,12 +309,14 @@ int main(int argc, char** argv) {
   for (const std::string& folder : folders) {
     std::ostringstream md;
     std::map<std::string, int> anchors;
-    md << "# " << folder << "/\n\n"
-       << "The door kit's headers in `" << folder << "/`, written from the headers themselves "
-       << "(`make_reference`); the [index](README.md) lists every function.\n";
+    md << "# doorkit/" << folder << "/\n\n"
+       << "The door kit's headers in `doorkit/" << folder << "/`, written from the headers themselves "
+       << "(`make_reference`); every name is in the namespace `doorkit`. The [index](README.md) lists "
+       << "every function.\n";
     for (const Header& h : byFolder[folder]) {
-      md << "\n## " << h.path << "\n\n" << Prose(h.intro);
-      Anchor(h.path, anchors);
+      md << "\n## doorkit/" << h.path << "\n\n```cpp\n#include <doorkit/" << h.path << ">\n```\n\n"
+         << Prose(h.intro);
+      Anchor("doorkit/" + h.path, anchors);
       for (const Entry& e : h.entries) {
         std::vector<std::string> names;
         for (const Declaration& d : e.declarations) {
@@ -362,12 +368,12 @@ int main(int argc, char** argv) {
   for (const std::string& folder : folders)
     for (const Header& h : byFolder[folder]) {
       std::map<std::string, int> unused;
-      readme << "| [" << h.path << "](" << folder << ".md#" << Anchor(h.path, unused) << ") | "
+      readme << "| [doorkit/" << h.path << "](" << folder << ".md#" << Anchor("doorkit/" + h.path, unused) << ") | "
              << Escaped(FirstSentence(h.intro)) << " |\n";
     }
   readme << "\n## Functions\n\n";
   for (const IndexItem& item : index)
-    readme << "- [`" << item.name << "`](" << item.file << "#" << item.anchor << ") — " << item.header << "\n";
+    readme << "- [`" << item.name << "`](" << item.file << "#" << item.anchor << ") — doorkit/" << item.header << "\n";
   WriteFile(outDir + "/README.md", readme.str());
   return 0;
 }
