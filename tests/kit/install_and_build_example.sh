@@ -7,7 +7,8 @@
 # same rules, checks their contents and has lintian check them (no error, no
 # warning), then builds examples/ against the installed kit only
 # (find_package with CMAKE_PREFIX_PATH, nothing from the source tree) into
-# OUT_DIR/example, and a door with names of its own against it. The
+# OUT_DIR/example, compiles every installed header alone, and builds a door
+# with names of its own against the kit. The
 # examples' scripted visits are the tests that need this one (KitExample).
 set -euo pipefail
 build=$1 out=$2 source=$3 cxx=$4
@@ -115,6 +116,15 @@ cmake --build "$out/example" >"$out/example-build.log" 2>&1 || fail "examples/ d
 for door in lantern_door signpost_door watchtower_door; do
   [ -x "$out/example/$door" ] || fail "no $door was built"
 done
+
+# Every installed header compiles alone, as the first include of a door.
+kitinc=$prefix/include/zezerad-doorkit
+# shellcheck disable=SC2016
+find "$kitinc/doorkit" -name '*.h' -printf '%P\n' | sort |
+  xargs -P "$(nproc)" -I{} sh -c 'echo "#include <doorkit/{}>" |
+    "$1" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$2" -x c++ - 2>"$3/alone.$(echo {} | tr / _).log" ||
+    { echo "doorkit/{} does not compile alone:"; cat "$3/alone.$(echo {} | tr / _).log"; exit 255; }' \
+    _ "$cxx" "$kitinc" "$out" || fail "an installed header does not compile alone"
 
 # A door that defines the names the kit once exported globally (KeyPressed,
 # Delay, Line) builds with every installed header and links against the
