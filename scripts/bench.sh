@@ -5,7 +5,8 @@
 # highest, each ratio taken within one run against its reference program.
 # "met" means the median meets the limit. Builds into build-bench/
 # (optimised as the sysop's build is). Takes about three minutes a run (five
-# with an earlier build); the system calls a key need strace.
+# with an earlier build); the system calls a key need strace,
+# which scripts/deps.sh installs for it.
 #
 #   bash scripts/bench.sh
 #   ZZ_BENCH_RUNS=7 ZZ_BENCH_IDLE_SECONDS=30 ZZ_BENCH_KEYS=1000 bash scripts/bench.sh   # longer runs
@@ -19,7 +20,7 @@
 # against the earlier build's of the same runs instead of the recorded ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+ZEZERAD_BENCH=1 bash scripts/deps.sh
 
 build=${BENCH_BUILD_DIR:-build-bench}
 jobs=${ZZ_BENCH_JOBS:-$(nproc)}

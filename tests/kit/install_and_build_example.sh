@@ -7,9 +7,8 @@
 # same rules, checks their contents and has lintian check them (no error, no
 # warning), then builds examples/ against the installed kit only
 # (find_package with CMAKE_PREFIX_PATH, nothing from the source tree) into
-# OUT_DIR/example, compiles every installed header alone, and builds a door
-# with names of its own against the kit. The
-# examples' scripted visits are the tests that need this one (KitExample).
+# OUT_DIR/example, and builds a door with names of its own against the kit.
+# The examples' scripted visits are the tests that need this one (KitExample).
 set -euo pipefail
 build=$1 out=$2 source=$3 cxx=$4
 prefix=$out/prefix
@@ -66,7 +65,7 @@ case $flags in *"$prefix/$libdir/pkgconfig/"*"/include/zezerad-doorkit"*) ;; *) 
 # Every installed header compiles on its own with only the installed ones.
 for h in "$prefix"/include/zezerad-doorkit/doorkit/*/*.h; do
   rel=${h#"$prefix/include/zezerad-doorkit/"}
-  echo "#include <$rel>" | "$cxx" -std=c++20 -fsyntax-only -I"$prefix/include/zezerad-doorkit" -x c++ - ||
+  echo "#include <$rel>" | "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include/zezerad-doorkit" -x c++ - ||
     fail "$rel does not compile with only the installed headers"
 done
 
@@ -116,15 +115,6 @@ cmake --build "$out/example" >"$out/example-build.log" 2>&1 || fail "examples/ d
 for door in lantern_door signpost_door watchtower_door; do
   [ -x "$out/example/$door" ] || fail "no $door was built"
 done
-
-# Every installed header compiles alone, as the first include of a door.
-kitinc=$prefix/include/zezerad-doorkit
-# shellcheck disable=SC2016
-find "$kitinc/doorkit" -name '*.h' -printf '%P\n' | sort |
-  xargs -P "$(nproc)" -I{} sh -c 'echo "#include <doorkit/{}>" |
-    "$1" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$2" -x c++ - 2>"$3/alone.$(echo {} | tr / _).log" ||
-    { echo "doorkit/{} does not compile alone:"; cat "$3/alone.$(echo {} | tr / _).log"; exit 255; }' \
-    _ "$cxx" "$kitinc" "$out" || fail "an installed header does not compile alone"
 
 # A door that defines the names the kit once exported globally (KeyPressed,
 # Delay, Line) builds with every installed header and links against the

@@ -235,7 +235,7 @@ std::string Prose(const std::vector<std::string>& lines) {
       if (c == '\\' || c == '`' || c == '*' || c == '_' || c == '<' || c == '[' || c == ']') escaped += '\\';
       escaped += c;
     }
-    out += escaped + (escaped.empty() ? "\n" : "\n");
+    out += escaped + "\n";
   }
   if (verbatim) out += "```\n";
   return out;
