@@ -18,15 +18,8 @@ class ClosingScreen : public ::testing::Test {
     dir_ = scratch_.path();
     kesh_ = dir_ + "/kesh/";
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
   ScratchDir scratch_{"zz_closing_screen"};
   std::string dir_, kesh_;
-  pid_t pid_ = -1;
 };
 
 // The caller's terminal stops reading while the door writes screens: the
@@ -41,8 +34,7 @@ TEST_F(ClosingScreen, CallerStopsReadingWhileTheSysopPressesF10) {
       << why;
   support::TmuxPane sysop(dir_);
   ASSERT_TRUE(sysop.Start(Quote(support::BuiltPrograms().binary) + " 1 " + Quote(kesh_)));
-  std::vector<Step> sell = kToMenu;
-  sell.insert(sell.end(), {{"s", "Sell your"}, {"y", "<MORE>"}, {" ", "What do you wish to do? [K]:"}});
+  const std::vector<Step> sell = Then(kToMenu, {{"s", "Sell your"}, {"y", "<MORE>"}, {" ", "What do you wish to do? [K]:"}});
   ASSERT_TRUE(Walk(line, sell, why)) << why;
   ASSERT_TRUE(sysop.WaitFor("What do you wish to do?")) << sysop.Screen();
   // Price list after price list, and the caller reads none of them.
@@ -72,21 +64,9 @@ TEST_F(ClosingScreen, ABoardThatLooksForTheEndFirstGetsTheWholeClosingScreen) {
   ASSERT_TRUE(MakeSample(kesh_, "--remote " + Quote(dir_ + "/bbs") + " --fossil", &why)) << why;
   support::PtyPair pty({.nonBlockingMaster = true});
   ASSERT_TRUE(pty.Open());
-  const std::string binary = support::BuiltPrograms().binary;
-  pid_ = ::fork();
-  ASSERT_GE(pid_, 0);
-  if (pid_ == 0) {
-    ::setsid();
-    ::ioctl(pty.slave, TIOCSCTTY, 0);
-    ::dup2(pty.slave, 0);
-    ::dup2(pty.slave, 1);
-    const int err = ::open((dir_ + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) ::dup2(err, 2);
-    ::setenv("ZEZERAD_NO_TERMINAL", "1", 1);
-    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-    ::execl(binary.c_str(), "ZEZERAD", "1", kesh_.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const int err = ::open((dir_ + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  DoorProcess door({dir_, {support::BuiltPrograms().binary, "1", kesh_}, {}, pty.slave}, {err, {}});
+  if (err >= 0) ::close(err);
   pty.CloseSlave();
 
   // The caller's answers, each sent once its prompt has come.
@@ -94,7 +74,6 @@ TEST_F(ClosingScreen, ABoardThatLooksForTheEndFirstGetsTheWholeClosingScreen) {
       {"\x1b[6n", "\x1b[24;80R"}, {"Shall you enter?", "y"}, {"<MORE>", " "}, {"What do you wish to do?", "k"}};
   std::size_t next = 0;
   std::string received;
-  int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << Visible(received);
@@ -104,7 +83,7 @@ TEST_F(ClosingScreen, ABoardThatLooksForTheEndFirstGetsTheWholeClosingScreen) {
     timeval second{1, 0};
     (void)::select(pty.master + 1, &readable, nullptr, nullptr, &second);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) break;  // the door has ended: nothing more is read
+    if (!door.Running()) break;  // the door has ended: nothing more is read
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     char buf[4096];
     const ssize_t n = ::read(pty.master, buf, sizeof buf);
@@ -116,8 +95,7 @@ TEST_F(ClosingScreen, ABoardThatLooksForTheEndFirstGetsTheWholeClosingScreen) {
       ++next;
     }
   }
-  pid_ = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(door.WaitForExit(), 0);
   const std::string seen = Visible(received);
   EXPECT_NE(seen.find("You kick Rahkar as hard as you can and run like hell."), std::string::npos) << seen;
   EXPECT_NE(seen.find("*** Hold On ***"), std::string::npos) << seen;
