@@ -214,7 +214,6 @@ Stall WaitForLine() {
     request.secondMarginMs = 15;   // the hook's status line finds each new second
     request.deadlineMs = MonotonicMs() + (kStalledLineMs - (now - lastTaken));
     (void)WaitForEvents(request);
-    FlushRing();
     if (Pending() < pending) {
       lastTaken = LineNowMs();
       pending = Pending();
