@@ -10,12 +10,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "doorkit/platform/file_ops.h"
 
 namespace doorkit {
 
 namespace {
 
 bool gClaimed = false;
+std::vector<int> gCallerFds;  // the caller's line, as the door has it
+
+bool Stat(int fd, struct stat& st) { return fd >= 0 && ::fstat(fd, &st) == 0; }
 
 // A process as the kernel records it: its command's name, its parent and its
 // controlling terminal's device number (0 when there is none).
@@ -147,6 +153,35 @@ bool SameOpenFile(int a, int b) {
   struct stat x {}, y {};
   return a >= 0 && b >= 0 && ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev &&
          x.st_ino == y.st_ino && x.st_rdev == y.st_rdev;
+}
+
+// Which stderr is the caller's line, or may be before the line is known:
+// - any, on a terminal a board made for the door (rule in
+//   platform/controlling_terminal.h): stderr is that terminal, or a pipe
+//   the board may show the caller as well as log (one does);
+// - another terminal that is standard input or output: a board may hand a
+//   terminal over without making it the door's own;
+// - a pipe or socket that is standard input's or output's while standard
+//   input is no terminal but may carry a caller: a board relaying the door's
+//   output. (Standard input at the sysop's terminal, stderr into a pipe:
+//   "a-door ... 2>&1 | tee", which is the sysop's.)
+// - any descriptor the door uses as the caller's line.
+// A regular file, /dev/null or a board's log (a pipe, the journal's socket)
+// is written.
+bool StderrIsCallersLine() {
+  struct stat err {};
+  if (!Stat(2, err)) return true;  // nothing to write to
+  for (int fd : gCallerFds)
+    if (SameOpenFile(2, fd)) return true;
+  if (ControllingTerminalOwner() == TerminalOwner::Board) return true;
+  if (S_ISREG(err.st_mode)) return false;
+  const bool sharesStdio = SameOpenFile(2, 0) || SameOpenFile(2, 1);
+  if (::isatty(2)) return !IsControllingTerminal(2) && sharesStdio;
+  return sharesStdio && !::isatty(0) && CanCarryCaller(0);
+}
+
+void SetCallerLineDescriptor(int fd) {
+  if (fd >= 0) gCallerFds.push_back(fd);
 }
 
 }  // namespace doorkit

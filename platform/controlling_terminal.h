@@ -59,4 +59,12 @@ bool LeadsItsSession();
 // terminal that looks like a board's counts as the sysop's.
 void ClaimControllingTerminal(bool claimed = true);
 
+// A descriptor that carries the caller's line (the socket or serial handle a
+// board hands over, standard input and output on the board's line): stderr
+// is never written when it is the same file. Several may be named.
+void SetCallerLineDescriptor(int fd);
+// Whether stderr is (or may become) the caller's line: the one rule for
+// every message the program writes to stderr.
+bool StderrIsCallersLine();
+
 }  // namespace doorkit

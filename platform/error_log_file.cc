@@ -36,12 +36,11 @@ std::string WhyNotLogged(const ErrorLogFile& log) {
 // Without the terminal view the record's lines have gone to stderr already
 // (platform/sysop_message.h), and the reason follows them; with it they are
 // on the program's screen, which goes at the end: they are told on stderr
-// with the reason once the terminal is back. A stderr that is the board's
-// line (the same file as a standard input or output that can carry a caller)
-// is the caller's.
+// with the reason once the terminal is back. A stderr that is the caller's
+// line is not written.
 void TellWhyNotLogged(const ErrorLogFile& log) {
   if (TerminalViewFd() < 0) {
-    if (CanCarryCaller(0) && (SameOpenFile(2, 0) || SameOpenFile(2, 1))) return;
+    if (StderrIsCallersLine()) return;
     (void)WriteAll(2, std::string(ProgramName()) + ": " + log.path + " did not take the record above: " + WhyNotLogged(log) + "\n",
                    kStderrWaitMs);
     return;

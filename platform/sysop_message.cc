@@ -25,9 +25,6 @@ constexpr std::size_t kSourceMax = 30;
 constexpr int kStderrWaitMs = 1000;  // a stderr nobody reads does not hold up the end
 
 std::string gSource;
-std::vector<int> gCallerFds;  // the caller's line, as the door has it
-
-bool Stat(int fd, struct stat& st) { return fd >= 0 && ::fstat(fd, &st) == 0; }
 
 bool NoLocalView() {
   return TerminalViewFd() < 0;  // a view that can start has started now
@@ -42,44 +39,11 @@ void AppendRecord(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-// Which stderr is the caller's line, or may be before the line is known:
-// - any, on a terminal a board made for the door (rule in
-//   platform/controlling_terminal.h): stderr is that terminal, or a pipe
-//   the board may show the caller as well as log (one does);
-// - another terminal that is standard input or output: a board may hand a
-//   terminal over without making it the door's own;
-// - a pipe or socket that is standard input's or output's while standard
-//   input is no terminal but may carry a caller: a board relaying the door's
-//   output. (Standard input at the sysop's terminal, stderr into a pipe:
-//   "a-door ... 2>&1 | tee", which is the sysop's.)
-// - any descriptor the door uses as the caller's line.
-// A regular file, /dev/null or a board's log (a pipe, the journal's socket)
-// is written.
-bool StderrIsCallersLine() {
-  struct stat err {};
-  if (!Stat(2, err)) return true;  // nothing to write to
-  for (int fd : gCallerFds)
-    if (SameOpenFile(2, fd)) return true;
-  if (ControllingTerminalOwner() == TerminalOwner::Board) return true;
-  if (S_ISREG(err.st_mode)) return false;
-  const bool sharesStdio = SameOpenFile(2, 0) || SameOpenFile(2, 1);
-  if (::isatty(2)) return !IsControllingTerminal(2) && sharesStdio;
-  return sharesStdio && !::isatty(0) && CanCarryCaller(0);
-}
-
 void SetSysopMessageSource(std::string_view source) {
   gSource = PrintableLine(source.substr(0, kSourceMax));
   SetFatalSignalSource(gSource);
 }
 
-void SetCallerLineDescriptor(int fd) {
-  if (fd >= 0) gCallerFds.push_back(fd);
-}
-
-// Text from files is the PC's or the file system's (UTF-8): what decodes as
-// UTF-8 stays, every other byte is a PC character and becomes its UTF-8.
-// Control characters become "?"; a C1 control (80h-9Fh, or its UTF-8 form)
-// becomes the glyphs of its bytes as PC characters, so none passes.
 std::string SysopRecordHeader() {
   const CalendarDate d = GetDate();
   const TimeOfDay t = GetTimeOfDay();

@@ -19,12 +19,6 @@ namespace doorkit {
 // Who the messages are from, as the record and stderr name it: "Node 3",
 // "Setup". Empty (the start): the program alone.
 void SetSysopMessageSource(std::string_view source);
-// A descriptor that carries the caller's line (the socket or serial handle a
-// board hands over, standard input and output on the board's line): stderr
-// is never written when it is the same file. Several may be named.
-void SetCallerLineDescriptor(int fd);
-// Whether stderr is (or may become) the caller's line.
-bool StderrIsCallersLine();
 
 // Shows each line on the local screen, ended, then writes the lines to stderr
 // and ERROR.LOG as SysopMessageElsewhere does.
@@ -40,7 +34,5 @@ void EchoToSysop(const std::vector<std::string>& lines);
 // the program's name, then the source, then the time:
 // "Lantern - Node 3 - 2026-12-22 20:15:49".
 std::string SysopRecordHeader();
-// PrintableLine (platform/cp437.h) makes each line as ERROR.LOG and stderr
-// get it.
 
 }  // namespace doorkit

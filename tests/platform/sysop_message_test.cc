@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "doorkit/platform/controlling_terminal.h"
 #include "doorkit/platform/program_path.h"
 #include "doorkit/platform/sysop_message.h"
 #include "doorkit/platform/terminal_view.h"
