@@ -2,8 +2,8 @@
 // What must be done before the program waits for anything: queued output is
 // handed on, so that nothing written before a wait is still held back while
 // the program sleeps, and the terminal view draws the screen as it stands.
-// Every wait of the platform (Delay, WaitForInput and the blocking key read
-// built on it) runs these first, so no wait can forget them.
+// Every wait of the platform goes through WaitForEvents (platform/clock.h),
+// which runs these first, so no wait can forget them.
 #pragma once
 
 namespace doorkit {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "doorkit/platform/controlling_terminal.h"
+#include "doorkit/platform/fault_codes.h"
 #include "doorkit/platform/file_lookup.h"
 #include "doorkit/platform/file_ops.h"
 #include "doorkit/platform/program_path.h"
@@ -66,7 +67,7 @@ ErrorLogFile OpenErrorLogFile(std::string_view name) {
   if (log.fd < 0) {
     log.why = err != 0 ? err : ENOENT;
     // A link the rule refuses is a file the program may not write.
-    log.error = log.why == ELOOP && !WhyLinkNotFollowed(log.path).empty() ? 5 : IoErrorCode(log.why, true);
+    log.error = log.why == ELOOP && !WhyLinkNotFollowed(log.path).empty() ? FaultAccessDenied : IoErrorCode(log.why, true);
   }
   return log;
 }

@@ -240,26 +240,15 @@ void SetAttr(std::uint8_t attr) {
   gView.attr = attr;
 }
 
-// Appends a number in decimal.
-void AppendNumber(std::string& out, int n) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (count > 0) out += digits[--count];
-}
-
 // Moves the cursor to a terminal row and column (0-based).
 void Move(int row, int column) {
   if (gView.row == row && gView.column == column) return;
   std::string& f = gView.frame;
   if (gView.strings.ansiAddress) {
     f += "\x1b[";
-    AppendNumber(f, row + 1);
+    f += NumberText(row + 1);
     f += ';';
-    AppendNumber(f, column + 1);
+    f += NumberText(column + 1);
     f += 'H';
   } else {
     f += Padded(tiparm(gView.strings.address, row, column));

@@ -84,7 +84,7 @@ int OpenRegularFile(const std::string& path, int access, bool forWrite, int& cod
     // A named pipe without a reader cannot be opened for writing at once.
     if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       NoteFileRefusal(path + " is " + FileKindText(st.st_mode) + ", not a file");
-      code = 5;
+      code = FaultAccessDenied;
     } else {
       code = OpenErrorCode(path, errno, forWrite);
     }
@@ -98,7 +98,7 @@ int OpenRegularFile(const std::string& path, int access, bool forWrite, int& cod
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     NoteFileRefusal(path + " is " + FileKindText(st.st_mode) + ", not a file");
-    code = 5;
+    code = FaultAccessDenied;
     return -1;
   }
   (void)TakeFileRefusal();  // an earlier refusal was followed by a file that opened

@@ -77,8 +77,6 @@ void WriteAsOwnerOf(const std::string& dir) {
   gChosen = true;
 }
 
-bool WritesAsOwner() { return gChosen; }
-
 std::string RefusedAsOwner(const std::string& path) {
   if (!gChosen) return "";
   return path + " is out of reach of " + OwnerText() + ", as whom the program writes KESH's files";

@@ -19,8 +19,6 @@ namespace doorkit {
 // the directory's group alone when the system knows no such user); else the
 // program's own. An empty dir is the current directory.
 void WriteAsOwnerOf(const std::string& dir);
-// True when the writes take the owner's identity.
-bool WritesAsOwner();
 // For a write that the owner's identity was refused: the sysop's line saying
 // so ("/opt/kesh/player.dat is out of reach of user 1001, the owner of
 // /opt/kesh, as whom the program writes KESH's files"); empty when writes

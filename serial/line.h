@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The open line as the drivers share it: the descriptors, what must be put
-// back at close, the carrier state, the receive buffer and the 2048-byte
-// transmit ring. Internal to the serial transport.
+// back at close, the carrier state, the receive buffer and the transmit
+// queue (a 2048-byte ring, with room beyond it for the notices written while
+// the line is stalled). Internal to the serial transport.
 #pragma once
 
 #include <termios.h>

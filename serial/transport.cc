@@ -621,8 +621,6 @@ bool SerialPositionReported() { return gLine.reportTaken; }
 
 bool SerialPositionReportedFirst() { return gLine.reportTaken && gLine.reportFirst; }
 
-int SerialOutputFd() { return gLine.open ? gLine.outFd : -1; }
-
 void ResetSerialForTests() {
   CloseLine();
   gLine = SerialLine{};

@@ -83,7 +83,6 @@ void SerialPollFdOffered();
 // them again, whatever wait is running (the line is one of the wait
 // sources of platform/wait_sources.h).
 bool SerialOutputPending();
-int SerialOutputFd();
 // A write that finds more queued than the ring holds waits for the line to
 // take it. While it waits, this runs whenever the wait wakes (a key at the
 // sysop's keyboard, a signal, the next second): the door serves its sysop
