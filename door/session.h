@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "doorkit/doorconfig/door_settings.h"
 #include "doorkit/platform/counted_string.h"
@@ -54,20 +53,12 @@ struct DoorSession {
   std::uint8_t OneMeansAnsi = 0;
   std::uint8_t RipSwitch = 0;
   std::uint16_t SecurityLevel = 0;
-  // Linux: the devices that COM1 to COM64 use (DEVICE1 to DEVICE64); empty
-  // keeps the transport's default device for the port.
-  std::vector<std::string> PortDevice = std::vector<std::string>(kPortDevices);
   // DOOR32.SYS: the comm type (0 local, 1 serial handle, 2 telnet socket)
   // and the inherited descriptor; -1 when the line is not inherited. In a
   // local session the descriptor line 2 named stays here for the start-up's
   // check (a board that writes "local" while it hands over a socket).
   std::uint8_t CommType = 0;
   std::int32_t CommHandle = -1;
-  // UTF8 keyword or /U switch: the caller's terminal speaks UTF-8.
-  std::uint8_t CallerUtf8 = 0;
-  // SYSOPTERMINAL keyword: the terminal the door is started on is the
-  // sysop's own, whatever it looks like (platform/controlling_terminal.h).
-  std::uint8_t SysopTerminal = 0;
 
   // Time
   std::uint16_t StartHour = 0;

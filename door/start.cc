@@ -64,9 +64,6 @@ void ApplySettings(const DoorSettings& s) {
   Door.UseFossil = s.UseFossil;
   Door.UseDigi = s.UseDigi;
   Door.ExternalFossil = s.ExternalFossil;
-  Door.PortDevice = s.PortDevice;
-  Door.CallerUtf8 = s.CallerUtf8;
-  Door.SysopTerminal = s.SysopTerminal;
   Door.OneMeansAnsi = s.OneMeansAnsi;
   Door.RipSwitch = s.RipSwitch;
   Door.MaxTime = s.MaxTime;
@@ -386,7 +383,7 @@ void DoorStart(std::string_view controlFilePath, ControlKeywordHook doorKeywords
   ApplySettings(settings);
   HandSettingsToTransport(settings);
   if (Door.UseFossil) NoteStdioIsTheLine();
-  if (Door.SysopTerminal) ClaimControllingTerminal();
+  if (settings.SysopTerminal) ClaimControllingTerminal();
   const TerminalOwner owner = ControllingTerminalOwner();
   DecideViewBeforeDropFile(owner);
   Door.ScreenRows = 25;                                                // 11

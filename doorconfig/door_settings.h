@@ -55,8 +55,10 @@ struct PortAddress {
 };
 
 // The door's settings: the node control file's keywords over the program's
-// switches over these defaults, the only ones there are. Each field is the
-// session record's field of the same name (door/session.h).
+// switches over these defaults, the only ones there are. DoorStart gives
+// the session record (door/session.h) each field of the same name; the
+// PORTn addresses, the devices and UTF8 go to the line's transport, and
+// SYSOPTERMINAL is used by the start-up alone.
 struct DoorSettings {
   // The board and its sysop
   String30 SysopFirstName = "ODRIC";
