@@ -39,7 +39,6 @@ CallerDetails ReadDoor32Sys(TextLines& text, const DoorSettings& settings) {
   caller.GraphicsMode = GraphicsOfEmulation(DropNumber<std::int32_t>(DropLine(text)));  // line 10
   caller.NodeNumber = DropNumber<std::uint8_t>(DropLine(text));                 // line 11
 
-  const std::string path = DropFileLocation(settings.DropFilePath, "DOOR32.SYS");
   std::int32_t handle = DropNumber<std::int32_t>(handleLine);
   const bool handleGiven = IsNumberText(handleLine) && handle >= 0;
   if (commType == CommTypeLocal) {
@@ -53,14 +52,16 @@ CallerDetails ReadDoor32Sys(TextLines& text, const DoorSettings& settings) {
   // A remote caller is reached only through the handle the board passed: a
   // kind of line the door cannot serve, or a handle that is not a
   // descriptor, must not turn into a session nobody can see.
+  // The file as found, named only in the messages of a refusal.
+  auto path = [&] { return DropFileLocation(settings.DropFilePath, "DOOR32.SYS"); };
   if (commType != CommTypeSerial && commType != CommTypeTelnet)
     DoorFatalError("DOOR32.SYS line 1 names an unknown comm type (\"" + commLine + "\")",
-                   {path + ": line 1 is 0 (local), 1 (serial) or 2 (telnet)."});
+                   {path() + ": line 1 is 0 (local), 1 (serial) or 2 (telnet)."});
   if (!handleGiven)
     DoorFatalError("DOOR32.SYS line 2 holds no usable comm handle (\"" + handleLine + "\")",
                    {handle == -1 && IsNumberText(handleLine)
                         ? "-1: the board passed no line to the door; it keeps the caller's connection itself."
-                        : path + ": line 2 is the number of an open descriptor.",
+                        : path() + ": line 2 is the number of an open descriptor.",
                     kStdioLineHint[0], kStdioLineHint[1]});
   caller.LocalMode = 0;
   caller.CommType = static_cast<std::uint8_t>(commType);

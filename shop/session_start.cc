@@ -44,8 +44,10 @@ std::string HostFile(std::string_view name) { return Module.HostDir + std::strin
 
 std::string PlayerFile() { return HostFile("player.dat"); }
 
+// The file as it was found once it is open; before, as it would be.
 std::string RecordText() {
-  return "record " + NumberText(Module.RecordNumber) + " of " + LookupPath(PlayerFile());
+  const std::string file = Module.Player.path.empty() ? LookupPath(PlayerFile()) : Module.Player.path;
+  return "record " + NumberText(Module.RecordNumber) + " of " + file;
 }
 
 std::string PlayerText() { return "player " + NumberText(Module.RecordNumber) + " \"" + Door.FirstName.str() + "\""; }
