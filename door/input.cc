@@ -141,6 +141,17 @@ void WaitSlice() {
   if (remote && !result.ready && !SerialCarrier()) gSense.maybeReady = true;
 }
 
+// A SIGTERM or SIGINT ends the visit in order; a hang-up signal is the
+// caller's lost carrier on a line, and the sysop's own terminal gone in a
+// local session.
+void EndOnStopSignals() {
+  if (TerminateRequested()) StopProgram(0);
+  if (HangupReceived()) {
+    if (!Door.LocalMode) CarrierLost();
+    StopProgram(0);
+  }
+}
+
 // While a write waits for a stalled line: the sysop stays in charge as in
 // the key wait. Signals end the visit, F1 to F10 act (an F2's chat leaves
 // its key 3 for the next read), and the status line runs each second with
@@ -148,11 +159,7 @@ void WaitSlice() {
 // say) does not wait for the line: its bytes stay queued.
 bool ServeWhileLineStalls() {
   if (gActing || StopInProgress()) return false;
-  if (TerminateRequested()) StopProgram(0);
-  if (HangupReceived()) {
-    if (!Door.LocalMode) CarrierLost();
-    StopProgram(0);
-  }
+  EndOnStopSignals();
   for (std::uint8_t scan; (scan = TakeFunctionKey()) != 0;) {
     if (gSysopKeyHook == nullptr) continue;
     std::uint8_t key = 0;
@@ -241,11 +248,7 @@ std::uint8_t WaitForKey() {
   InactivityRestart();
   do {
     const bool remote = !Door.LocalMode;
-    if (TerminateRequested()) StopProgram(0);
-    if (HangupReceived()) {
-      if (remote) CarrierLost();
-      StopProgram(0);  // the sysop's own terminal went away
-    }
+    EndOnStopSignals();
     if (gSense.maybeReady) {
       bool took = false;
       // A key press of either side: the caller's byte that is no NUL or
