@@ -49,9 +49,8 @@ struct ModuleState {
   HeldPlayerFile Player;         // player.dat, held open from the read to the write-back
   doorkit::ExitHandler SavedHandler = nullptr;
   doorkit::String255 Honorific;
-  // For the visit log: the gold as the visit began, the purchases and sales
-  // made, and the shop's own end.
-  std::int32_t GoldBefore = 0;
+  // For the visit log: the purchases and sales made, and the shop's own end
+  // (the gold as the visit began is PlayerAsRead's).
   VisitDeals Deals;
   VisitEnd Ending = VisitEnd::Open;
 };

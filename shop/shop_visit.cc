@@ -157,7 +157,6 @@ void KickRahkar() {
 }
 
 void ShopVisit() {
-  Module.GoldBefore = Gold(Module.CurrentPlayer);
   Approach();
   Welcome();
   for (;;) ShopMenu();

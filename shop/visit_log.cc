@@ -96,7 +96,7 @@ std::string VisitLogLine() {
   std::string line = DateAndTime() + " node " + LogText(Module.NodeText.view()) + " player " +
                      NumberText(Module.RecordNumber) + " \"" + LogText(Door.FirstName.view()) + "\": ";
   if (Module.PlayerRead) {
-    line += "gold " + NumberText(Module.GoldBefore) + " -> " + NumberText(Gold(Module.CurrentPlayer)) + "; ";
+    line += "gold " + NumberText(Gold(Module.PlayerAsRead)) + " -> " + NumberText(Gold(Module.CurrentPlayer)) + "; ";
     line += VisitDealsText();
   } else {
     line += "record not read";
