@@ -22,6 +22,7 @@ namespace {
 constexpr std::size_t kWeaponNumberAt = 80;
 constexpr std::size_t kWeaponNameAt = 82;  // length byte, then 20 characters
 constexpr std::size_t kWeaponNameMax = 20;
+constexpr std::size_t kWeaponFieldEnd = kWeaponNameAt + 1 + kWeaponNameMax;
 constexpr std::size_t kGoldAt = 109;
 constexpr std::size_t kStrengthAt = 119;
 constexpr std::size_t kSexAt = 162;
@@ -53,6 +54,18 @@ void SetWeaponName(PlayerRecord& r, std::string_view name) {
   std::size_t n = name.size() < kWeaponNameMax ? name.size() : kWeaponNameMax;
   std::memcpy(&r.bytes[kWeaponNameAt + 1], name.data(), n);
   r.bytes[kWeaponNameAt] = static_cast<std::uint8_t>(n);
+}
+
+bool SameWeapon(const PlayerRecord& a, const PlayerRecord& b) {
+  return WeaponNumber(a) == WeaponNumber(b) && WeaponName(a) == WeaponName(b);
+}
+
+bool SameWeaponField(const PlayerRecord& a, const PlayerRecord& b) {
+  return std::memcmp(&a.bytes[kWeaponNumberAt], &b.bytes[kWeaponNumberAt], kWeaponFieldEnd - kWeaponNumberAt) == 0;
+}
+
+void CopyWeaponField(const PlayerRecord& from, PlayerRecord& to) {
+  std::memcpy(&to.bytes[kWeaponNumberAt], &from.bytes[kWeaponNumberAt], kWeaponFieldEnd - kWeaponNumberAt);
 }
 
 std::int32_t Gold(const PlayerRecord& r) {

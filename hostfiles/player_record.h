@@ -20,6 +20,13 @@ void SetWeaponNumber(PlayerRecord& r, std::int16_t value);
 std::string WeaponName(const PlayerRecord& r);
 // Keeps at most 20 characters; bytes behind the new length stay as they were.
 void SetWeaponName(PlayerRecord& r, std::string_view name);
+// The weapon as the game sees it: the same number and the same name within
+// its length.
+bool SameWeapon(const PlayerRecord& a, const PlayerRecord& b);
+// The weapon's bytes (the number and the whole name field, the bytes behind
+// a shorter name included): whether they are the same, and a copy of them.
+bool SameWeaponField(const PlayerRecord& a, const PlayerRecord& b);
+void CopyWeaponField(const PlayerRecord& from, PlayerRecord& to);
 std::int32_t Gold(const PlayerRecord& r);
 void SetGold(PlayerRecord& r, std::int32_t value);
 std::int16_t Strength(const PlayerRecord& r);

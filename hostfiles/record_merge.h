@@ -5,7 +5,7 @@
 // player's record while the visit goes on: only what the visit did is applied
 // to the record read again under the lock. Gold and strength change by the
 // amounts the visit changed them, kept within their fields' ranges (never a
-// wrap); the weapon (its number and its name, the whole 21-byte field) is the
+// wrap); the weapon (its number and its whole 21-byte name field) is the
 // visit's when the visit changed it, the record's otherwise; every other byte
 // is the record's. With nobody else writing, the result is the visit's record
 // byte for byte.

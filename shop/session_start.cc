@@ -64,7 +64,7 @@ std::string VisitChangesText() {
   std::string text = "The visit " + VisitDealsText() + "; its changes to the record: gold " +
                      Signed(std::int64_t{Gold(now)} - Gold(was)) + ", strength " +
                      Signed(std::int64_t{Strength(now)} - Strength(was));
-  if (WeaponNumber(now) != WeaponNumber(was) || WeaponName(now) != WeaponName(was))
+  if (!SameWeapon(now, was))
     text += ", weapon " + WeaponText(now);
   return text + ".";
 }
