@@ -37,10 +37,6 @@ namespace doorkit {
 
 namespace {
 
-// A slice ends this long after the clock's next whole second, so that the
-// status line finds the new second there (the time of day comes in
-// hundredths).
-constexpr int kSecondMarginMs = 15;
 // A time slice asked for outside the key wait.
 constexpr int kYieldMs = 1;
 // Slices in a row whose line was ready for nothing: the line's descriptor
@@ -49,8 +45,6 @@ constexpr int kYieldMs = 1;
 constexpr int kStuckSlices = 3;
 constexpr std::uint8_t kSwallowed = 1;  // Ctrl-A
 constexpr std::uint8_t kReplay = 14;    // Ctrl-N
-constexpr std::uint8_t kFirstFunctionScan = 59;  // F1
-constexpr std::uint8_t kLastFunctionScan = 68;   // F10
 
 StatusLineHook gStatusLineHook = nullptr;
 SysopKeyHook gSysopKeyHook = nullptr;

@@ -37,6 +37,9 @@ void Delay(int ms);
 // own. Under the test clock nothing blocks: when nothing is ready the clock
 // advances to the first deadline.
 constexpr int kMaxWaitDescriptors = 4;
+// How long past a whole second a wait for the status line's clock ends, so
+// that the time of day (in hundredths) shows the new second there.
+constexpr int kSecondMarginMs = 15;
 struct WaitRequest {
   const int* fds = nullptr;  // at most kMaxWaitDescriptors; entries < 0 are ignored
   int count = 0;

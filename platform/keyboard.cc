@@ -20,9 +20,6 @@ namespace doorkit {
 
 namespace {
 
-constexpr std::uint8_t kFirstFunctionScan = 59;  // F1
-constexpr std::uint8_t kLastFunctionScan = 68;   // F10
-
 // One byte of the PC keyboard's stream, with the character it stands for;
 // a character the PC set lacks has no byte and is seen only by typed text.
 struct KeyByte {

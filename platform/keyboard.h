@@ -14,6 +14,10 @@
 
 namespace doorkit {
 
+// The scan codes of the sysop's function keys F1 and F10.
+constexpr std::uint8_t kFirstFunctionScan = 59;
+constexpr std::uint8_t kLastFunctionScan = 68;
+
 bool KeyPressed();         // a key is waiting (never blocks)
 // Keys already read from the terminal (or pushed by a test): there is
 // something to look at without waiting for the terminal. Every wait reads

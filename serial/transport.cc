@@ -211,7 +211,7 @@ Stall WaitForLine() {
     }
     WaitRequest request;
     request.writeFd = line.outFd;  // at once when the hand-over before the wait took it all
-    request.secondMarginMs = 15;   // the hook's status line finds each new second
+    request.secondMarginMs = kSecondMarginMs;  // the hook's status line finds each new second
     request.deadlineMs = MonotonicMs() + (kStalledLineMs - (now - lastTaken));
     (void)WaitForEvents(request);
     if (Pending() < pending) {
