@@ -9,18 +9,15 @@
 #include "doorkit/door/caller_line.h"
 #include "doorkit/door/session.h"
 #include "doorkit/platform/console.h"
+#include "doorkit/platform/screen.h"
 #include "doorkit/platform/text.h"
 
 namespace doorkit {
 
 namespace {
 
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
-// the ANSI colour digit.
-constexpr int kAnsiDigit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int ForegroundCode(int colour) { return 30 + kAnsiDigit[colour & 7]; }
-int BackgroundCode(int colour) { return 40 + kAnsiDigit[colour & 7]; }
+int ForegroundCode(int colour) { return 30 + kPcAnsiColour[colour & 7]; }
+int BackgroundCode(int colour) { return 40 + kPcAnsiColour[colour & 7]; }
 
 // The attribute prefix by class of the new foreground (rows) and of the
 // current one (columns): normal, bright, blinking, bright and blinking. An

@@ -8,6 +8,7 @@
 
 #include "doorkit/door/test_hooks.h"
 #include "doorkit/platform/console.h"
+#include "doorkit/platform/screen.h"
 
 namespace doorkit {
 
@@ -19,11 +20,9 @@ constexpr char kTab = 0x09;
 constexpr char kShiftOut = 0x0E;
 constexpr std::size_t kSequenceMax = 255;
 
-// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
-// to the PC colour; bright adds 8.
-constexpr int kNormal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-int Normal(int ansi) { return kNormal[ansi & 7]; }
-int Bright(int ansi) { return kNormal[ansi & 7] + 8; }
+// An ANSI colour to the PC colour; bright adds 8.
+int Normal(int ansi) { return kPcAnsiColour[ansi & 7]; }
+int Bright(int ansi) { return kPcAnsiColour[ansi & 7] + 8; }
 constexpr int kBlink = 16;  // a console foreground above 15 blinks
 
 struct Interpreter {

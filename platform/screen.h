@@ -11,6 +11,12 @@
 
 namespace doorkit {
 
+// A PC colour (black, blue, green, cyan, red, magenta, brown, grey: 0-7) to
+// the ANSI colour of terminals (black, red, green, yellow, blue, magenta,
+// cyan, white), and back: the two orders swap blue and red, so the table is
+// its own inverse.
+constexpr std::array<std::uint8_t, 8> kPcAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
 struct ScreenCell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = 0x07;

@@ -112,9 +112,6 @@ bool gStopHandled = false;
 // system knows is used: every ANSI terminal program understands them.
 constexpr const char* kFallbackTerminals[] = {"xterm-256color", "xterm", "vt100", "ansi"};
 
-// PC colour (0-7) to the terminal's colour number.
-constexpr int kPcToTerminal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // A blank in grey on black: what the view clears to.
 constexpr std::uint8_t kNormalAttr = 0x07;
 
@@ -162,8 +159,8 @@ std::string PaddedCapability(const char* name) { return Padded(Capability(name))
 // colours in the PC's order, with red and blue the other way round.
 std::string ColourText(bool foreground, int c) {
   if (const char* ansi = Capability(foreground ? "setaf" : "setab")) return Padded(tiparm(ansi, c));
-  constexpr int kToggled[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  if (const char* pc = Capability(foreground ? "setf" : "setb")) return Padded(tiparm(pc, kToggled[c & 15]));
+  if (const char* pc = Capability(foreground ? "setf" : "setb"))
+    return Padded(tiparm(pc, kPcAnsiColour[c & 7] | (c & 8)));
   return "";
 }
 
@@ -186,8 +183,8 @@ void SetUpColours() {
     if (fore >= 8 && !gView.sixteen) look.modes |= kBold;
     if (!gView.colours && back != 0) look.modes |= kReverse;
     if ((attr & 0x80) != 0) look.modes |= kBlink;
-    look.fore = static_cast<std::uint8_t>(kPcToTerminal[fore & 7] + (gView.sixteen && fore >= 8 ? 8 : 0));
-    look.back = static_cast<std::uint8_t>(kPcToTerminal[back]);
+    look.fore = static_cast<std::uint8_t>(kPcAnsiColour[fore & 7] + (gView.sixteen && fore >= 8 ? 8 : 0));
+    look.back = static_cast<std::uint8_t>(kPcAnsiColour[back]);
   }
 }
 
