@@ -10,17 +10,15 @@
 #include "doorkit/platform/fault_codes.h"
 #include "doorkit/platform/file_lookup.h"
 #include "doorkit/platform/file_ops.h"
-#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/stderr_lines.h"
 #include "doorkit/platform/terminal_view.h"
 #include "doorkit/platform/text_file.h"
-#include "doorkit/platform/write_all.h"
 #include "doorkit/platform/write_as_owner.h"
 
 namespace doorkit {
 
 namespace {
 
-constexpr int kStderrWaitMs = 1000;
 
 // Why the log did not take a record, for the sysop.
 std::string WhyNotLogged(const ErrorLogFile& log) {
@@ -42,8 +40,7 @@ std::string WhyNotLogged(const ErrorLogFile& log) {
 void TellWhyNotLogged(const ErrorLogFile& log) {
   if (TerminalViewFd() < 0) {
     if (StderrIsCallersLine()) return;
-    (void)WriteAll(2, std::string(ProgramName()) + ": " + log.path + " did not take the record above: " + WhyNotLogged(log) + "\n",
-                   kStderrWaitMs);
+    WriteStderrLine(log.path + " did not take the record above: " + WhyNotLogged(log));
     return;
   }
   std::string lines;

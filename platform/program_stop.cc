@@ -3,9 +3,8 @@
 
 #include "doorkit/platform/before_wait.h"
 #include "doorkit/platform/file_errors.h"
-#include "doorkit/platform/program_path.h"
+#include "doorkit/platform/stderr_lines.h"
 #include "doorkit/platform/test_hooks.h"
-#include "doorkit/platform/write_all.h"
 
 #include <unistd.h>
 
@@ -74,7 +73,7 @@ void StopProgram(std::int16_t exitCode) {
   // A refusal nobody has shown yet (a run without a door screen, such as
   // setup) is told on standard error once the terminal is back.
   if (std::string why = TakeFileRefusal(); !why.empty()) {
-    (void)WriteAll(STDERR_FILENO, std::string(ProgramName()) + ": " + why + "\n", 1000);
+    WriteStderrLine(why);
   }
   ::_exit(static_cast<std::uint8_t>(gTermination.exitCode));
 }

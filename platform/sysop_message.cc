@@ -14,15 +14,14 @@
 #include "doorkit/platform/fatal_signal.h"
 #include "doorkit/platform/file_ops.h"
 #include "doorkit/platform/program_path.h"
+#include "doorkit/platform/stderr_lines.h"
 #include "doorkit/platform/terminal_view.h"
-#include "doorkit/platform/write_all.h"
 
 namespace doorkit {
 
 namespace {
 
 constexpr std::size_t kSourceMax = 30;
-constexpr int kStderrWaitMs = 1000;  // a stderr nobody reads does not hold up the end
 
 std::string gSource;
 
@@ -57,9 +56,7 @@ void EchoToSysop(const std::vector<std::string>& lines) {
   if (!NoLocalView() || StderrIsCallersLine()) return;
   const std::string name(ProgramName());
   const std::string prefix = gSource.empty() ? name + ": " : name + " " + gSource + ": ";
-  std::string text;
-  for (const std::string& line : lines) text += prefix + PrintableLine(line) + "\n";
-  (void)WriteAll(2, text, kStderrWaitMs);
+  WriteStderrLines(prefix, lines);
 }
 
 void SysopMessageElsewhere(const std::vector<std::string>& lines) {

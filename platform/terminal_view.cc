@@ -25,6 +25,7 @@
 #include "doorkit/platform/program_stop.h"
 #include "doorkit/platform/screen.h"
 #include "doorkit/platform/signals.h"
+#include "doorkit/platform/stderr_lines.h"
 #include "doorkit/platform/test_hooks.h"
 #include "doorkit/platform/text.h"
 #include "doorkit/platform/utf8.h"
@@ -593,9 +594,7 @@ bool Started() {
     gView.state = ViewState::Ended;
     if (gView.reportOnStderr) {
       // TERM comes from outside: no control character of it reaches the terminal.
-      (void)WriteAll(2, PrintableLine(std::string(ProgramName()) + ": no local view: " + gView.missingReason + ".") +
-                            "\n",
-                     1000);
+      WriteStderrLine("no local view: " + gView.missingReason + ".");
     }
   }
   return gView.state == ViewState::Active;
