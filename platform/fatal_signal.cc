@@ -126,7 +126,10 @@ void RecordFatalSignals() {
 }
 
 void SetFatalSignalSource(std::string_view source) {
-  const std::size_t n = source.size() < kSourceMax ? source.size() : kSourceMax;
+  std::size_t n = source.size() < kSourceMax ? source.size() : kSourceMax;
+  // A cut source ends before the character the cut would split (the text
+  // is UTF-8: PrintableLine's).
+  while (n > 0 && n < source.size() && (static_cast<unsigned char>(source[n]) & 0xC0) == 0x80) --n;
   std::memcpy(gSource, source.data(), n);
   gSource[n] = '\0';
   TakeUtcOffset();

@@ -57,6 +57,11 @@ TEST(FatalSignalRecord, DatedInLocalTimeAndNamingTheSignal) {
   EXPECT_NE(Record(SIGABRT, 0, 0).find("signal 6 (SIGABRT, the program aborted)"), std::string::npos);
   SetFatalSignalSource("");
   EXPECT_EQ(Record(SIGBUS, 0, 0).rfind("Lantern - 1970-01-01 00:00:00\r\n", 0), 0u);
+  // A source longer than the record keeps is cut before a character, never
+  // inside one: 29 letters and an e with an accent (two bytes) keep the 29.
+  SetFatalSignalSource(std::string(29, 'x') + "\xc3\xa9");
+  EXPECT_EQ(Record(SIGBUS, 0, 0).rfind("Lantern - " + std::string(29, 'x') + " - 1970", 0), 0u);
+  SetFatalSignalSource("");
 }
 
 TEST(FatalSignalRecord, NeverRunsPastTheBuffer) {
