@@ -153,12 +153,9 @@ int main(int argc, char** argv) {
 
   // SIGCHLD (a node ended) and the signals that close the board are read
   // from a descriptor; a caller gone mid-write is an error, not a signal.
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, s);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
+  board::BlockBoardSignals();
   signal(SIGPIPE, SIG_IGN);
-  const int sigFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  const int sigFd = board::BoardSignalFd();
   if (sigFd < 0) Fail(std::string("signalfd: ") + std::strerror(errno));
 
   bool madeDropRoot = false;

@@ -67,14 +67,6 @@ void ReplaceAll(std::string& text, std::string_view what, const std::string& wit
   _exit(127);
 }
 
-// The board's SIGCHLD, SIGTERM, SIGINT and SIGHUP as a descriptor.
-int SignalFd() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, s);
-  return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
 // The signal read from the descriptor, or 0.
 int ReadSignal(int sigFd) {
   signalfd_siginfo info{};
@@ -294,8 +286,29 @@ std::vector<std::string> DoorCommand(const std::vector<std::string>& door, int n
   return command;
 }
 
+namespace {
+
+sigset_t BoardSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, s);
+  return set;
+}
+
+}  // namespace
+
+void BlockBoardSignals() {
+  const sigset_t set = BoardSignals();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+int BoardSignalFd() {
+  const sigset_t set = BoardSignals();
+  return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
 int RunNode(const BoardOptions& options, int fd, int node) {
-  const int sigFd = SignalFd();
+  const int sigFd = BoardSignalFd();
   if (sigFd < 0) return 1;
   TelnetState negotiation;
   if (!Negotiate(fd, negotiation)) {

@@ -31,6 +31,13 @@ struct BoardOptions {
 std::vector<std::string> DoorCommand(const std::vector<std::string>& door, int node, const std::string& dropDir,
                                      const std::string& dropFile);
 
+// The signals the board and its nodes read from a descriptor instead of
+// taking them: SIGCHLD, SIGTERM, SIGINT and SIGHUP. BlockBoardSignals
+// blocks them; BoardSignalFd returns a descriptor they are read from (-1
+// when there is none).
+void BlockBoardSignals();
+int BoardSignalFd();
+
 // The whole visit of the caller connected on fd at the node, in a process
 // of its own (the node's). SIGCHLD, SIGTERM, SIGINT and SIGHUP must be
 // blocked; SIGTERM, SIGINT or SIGHUP hangs the caller up. Returns the node
