@@ -79,11 +79,6 @@ class BoardTerminal {
   std::size_t seen_ = 0;
 };
 
-const std::vector<Step> kBuyHampster = {{"b", "What do you wish to buy?"},
-                                        {"a", "Buy the Angry Hampster?"},
-                                        {"y", "Thank you!"},
-                                        {" ", "What do you wish to do?"}};
-
 // One run of the door on a board's terminal, in a scratch directory of its
 // own with a sample KESH directory.
 struct BoardRun {
@@ -199,12 +194,10 @@ TEST(BoardTerminal, Door32LocalOnTheBoardsTerminalIsTheCallerOnStandardInputAndO
     run.Write(run.drop + "/DOOR32.SYS", door32);
     auto door = run.Start();
     std::string found;
-    ASSERT_TRUE(Walk(run.board, kToMenu, found) && Walk(run.board, kBuyHampster, found)) << found << run.BoardLog();
+    ASSERT_TRUE(Walk(run.board, kBoughtHampster, found)) << found << run.BoardLog();
     run.board.HangUp();
     EXPECT_EQ(door->WaitForExit(), 0) << run.BoardLog();
-    PlayerRecord bought = RecordOf(run.before, 0);
-    Buy(bought, 1, "Angry Hampster", 200, 5);
-    EXPECT_TRUE(ReadFile(run.kesh + "player.dat") == WithRecord(run.before, 0, bought));
+    EXPECT_TRUE(ReadFile(run.kesh + "player.dat") == WithHampster(run.before));
     EXPECT_EQ(Visible(run.board.Raw()).find("The Zez Erad - Node"), std::string::npos) << Visible(run.board.Raw());
     EXPECT_EQ(run.BoardLog(), "");
     EXPECT_FALSE(fs::exists(run.dir + "/ERROR.LOG")) << run.ErrorLog();

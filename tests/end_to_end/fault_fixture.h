@@ -358,6 +358,12 @@ inline std::vector<Step> Then(std::vector<Step> steps, const std::vector<Step>& 
 }
 
 inline void Hampster(PlayerRecord& r) { Buy(r, 1, "Angry Hampster", 200, 5); }
+// The file's bytes with player k having bought the Angry Hampster.
+inline std::string WithHampster(const std::string& file, int k = 0) {
+  PlayerRecord r = RecordOf(file, k);
+  Hampster(r);
+  return WithRecord(file, k, r);
+}
 
 // Up to the menu after buying the Angry Hampster.
 inline const std::vector<Step> kBoughtHampster = Then(kToMenu, {{"b", "What do you wish to buy?"},

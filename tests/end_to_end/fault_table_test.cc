@@ -197,9 +197,7 @@ TEST_F(FaultTable, ChatStartedBySysopEndedByHangUpOrSignal) {
     }
     int rc = sysop.WaitForExit();
     if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
-    PlayerRecord r = RecordOf(before, 0);
-    Hampster(r);
-    f += CheckKesh(dir, WithRecord(before, 0, r));
+    f += CheckKesh(dir, WithHampster(before));
     f += TerminalLeftAsFound(sysop, state);
   });
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(found[i], "") << EndName(ends[i]);
@@ -432,9 +430,7 @@ TEST_F(FaultTable, LockThatCannotBeDeleted) {
       line.Send("k");
       int rc = door.WaitForExit();
       if (rc != 0) f += "exit code " + std::to_string(rc) + "; ";
-      PlayerRecord r = RecordOf(before, 0);
-      Hampster(r);
-      expected = WithRecord(before, 0, r);
+      expected = WithHampster(before);
     }
     if (ReadFile(kesh + "player.dat") != expected) f += "player.dat is not as the visit left it; ";
     if (!fs::exists(kesh + "player.daX")) f += "the lock that could not be deleted is gone; ";

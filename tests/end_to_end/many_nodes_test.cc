@@ -15,12 +15,6 @@ namespace {
 // them, unarmed with 5000 gold each.
 constexpr int kFirstCaller = 4;
 
-const std::vector<Step> kBuyHampster = {{"b", "What do you wish to buy?"},
-                                        {"a", "Buy the Angry Hampster? [N]:"},
-                                        {"y", "so happy with your new Angry Hampster"},
-                                        {"", "<MORE>"},
-                                        {" ", "What do you wish to do? [K]:"}};
-
 std::string Nodes(int n) {
   const support::Programs& p = support::BuiltPrograms();
   ScratchDir scratch;
@@ -50,7 +44,7 @@ std::string Nodes(int n) {
       static_cast<std::size_t>(n),
       [&](std::size_t i) {
         CallerLine& line = *lines[i];
-        if (!Walk(line, kToMenu, walked[i]) || !Walk(line, kBuyHampster, walked[i]))
+        if (!Walk(line, kBoughtHampster, walked[i]))
           walked[i] = "node " + std::to_string(i + 1) + ": " + walked[i];
       },
       static_cast<std::size_t>(n));
@@ -70,9 +64,7 @@ std::string Nodes(int n) {
   std::string expected = before;
   for (int node = 1; node <= n; ++node) {
     const int k = kFirstCaller + node - 1;
-    PlayerRecord r = RecordOf(before, k);
-    Buy(r, 1, "Angry Hampster", 200, 5);
-    expected = WithRecord(expected, k, r);
+    expected = WithHampster(expected, k);
   }
   const std::string now = ReadFile(kesh + "player.dat");
   if (now.size() != expected.size()) {

@@ -394,9 +394,7 @@ TEST_F(OverlapFaults, EveryEndingSignalAtTheMenuAfterAPurchase) {
       if (usual ? !log.empty() : log.rfind("ZEZERAD - Node 1 - ", 0) != 0 || log.find(named) == std::string::npos)
         f += "ERROR.LOG holds: " + log + "; ";
       fs::remove(node.dir + "/ERROR.LOG");
-      PlayerRecord r = RecordOf(node.before, 0);
-      Hampster(r);
-      f += CheckKesh(node.dir, WithRecord(node.before, 0, r));
+      f += CheckKesh(node.dir, WithHampster(node.before));
     });
   });
   for (const Case& c : cases) EXPECT_EQ(c.found, "") << c.name;
@@ -438,9 +436,7 @@ TEST_F(OverlapFaults, TheSmallestDescriptorLimitThatStartsAVisitKeepsItsPurchase
   ASSERT_TRUE(Walk(node.line, kBoughtHampster, f)) << "with " << high << ": " << f;
   node.line.Send("k");
   EXPECT_EQ(door.WaitForExit(), 0) << "with " << high;
-  PlayerRecord r = RecordOf(node.before, 0);
-  Hampster(r);
-  EXPECT_EQ(CheckKesh(node.dir, WithRecord(node.before, 0, r)), "") << "with " << high;
+  EXPECT_EQ(CheckKesh(node.dir, WithHampster(node.before)), "") << "with " << high;
 }
 
 // The lock file cannot be made for a reason other than another holder: the
@@ -487,9 +483,7 @@ TEST_F(OverlapFaults, ALockThatCannotBeMadeIsTold) {
             f += "ERROR.LOG holds: " + log + "; ";
           fs::remove(node.dir + "/ERROR.LOG");
           if (c.error == nullptr) fs::remove(kesh + "player.daX");
-          PlayerRecord r = RecordOf(node.before, 0);
-          Hampster(r);
-          f += CheckKesh(node.dir, WithRecord(node.before, 0, r));
+          f += CheckKesh(node.dir, WithHampster(node.before));
         },
         env, nameTaken);
   });
@@ -639,9 +633,7 @@ TEST_F(OverlapFaults, RootWritesOnlyWhatKeshsUserCould) {
     if (c.kind == Kind::PlayerLink && node.line.Text().find("Shall you enter?") != std::string::npos)
       f += "the visit began; ";
     if (c.kind == Kind::LogFile || c.kind == Kind::Visit) {
-      PlayerRecord r = RecordOf(node.before, 0);
-      Hampster(r);
-      if (ReadFile(kesh + "player.dat") != WithRecord(node.before, 0, r)) f += "the purchase is not in player.dat; ";
+      if (ReadFile(kesh + "player.dat") != WithHampster(node.before)) f += "the purchase is not in player.dat; ";
     }
     if (fs::exists(kesh + "player.daX")) f += "the lock file is left; ";
     if (c.kind == Kind::Visit) {
